@@ -1,0 +1,11 @@
+import { defineConfig } from 'vitest/config';
+// @ts-expect-error plain ES module shared with the document build
+import { loadBuildInfo } from './interface/build/settings.mjs';
+
+export default defineConfig({
+  define: { __VMD_BUILD__: JSON.stringify(loadBuildInfo('test')) },
+  test: {
+    include: ['interface/**/*.test.ts'],
+    environment: 'jsdom',
+  },
+});
