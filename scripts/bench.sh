@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs the benchmark programs against a built test profile; they print their figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$(realpath "${1:-build/test}")"
+xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+  node bench/startup/run.mjs "$build/cmake/host/velmora-desktop" "${BENCH_RUNS:-5}"
