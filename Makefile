@@ -13,7 +13,7 @@ setup-run:
 setup-test:
 	@scripts/setup.sh test
 
-build-%:
+build-release build-test: build-%:
 	npm run --silent build -- --profile $* --out build/$*/interface
 	cmake -S . -B build/$*/cmake -DVELMORA_PROFILE=$* -DVELMORA_INTERFACE_DIR=$(CURDIR)/build/$*/interface \
 	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMORA_TESTS=$(if $(filter test,$*),ON,OFF) > /dev/null

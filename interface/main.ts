@@ -1,4 +1,41 @@
-// Interface entry point: runs the document's start-up in its fixed order.
+// Interface entry point: the main script of the document, run in its fixed order once the body
+// is parsed. Lines starting with "hook:" mark where a later subsystem's start-up step goes.
+import { installActions } from './actions';
+import { installAboutWindow } from './shell/about';
 import { BUILD } from './shell/build-info';
+import { installDialogInputEnter } from './shell/dialog';
+import { installRaiseOnPress } from './shell/modals';
+import { installSettingsWindow } from './shell/settings-window';
+import { installHelpKey } from './shell/shortcuts';
+import { installToolbarFit } from './shell/toolbar-fit';
+import { initApp, signalReady } from './shell/startup';
 
 document.documentElement.dataset.version = BUILD.version;
+installActions();
+installToolbarFit();
+installSettingsWindow();
+installAboutWindow();
+
+// hook: map view with its controls and the status-bar handlers (sb-coords, sb-zoom)
+// hook: global keyboard handler
+// hook: map click and double-click dispatch of the interaction modes
+// hook: open the tile cache (not awaited)
+// hook: first base layer "OpenStreetMap" and the layer catalogue request
+// hook: remembered dialog folders
+// hook: document click and map context-menu handlers
+installRaiseOnPress();
+// hook: viewport marker refresh of large tracks
+installDialogInputEnter();
+// hook: icon picker cells
+// hook: snapshot save on page unload and every 30 s
+// hook: sync configuration load after 100 ms
+// hook: state-file save every 60 s
+// hook: custom layers
+// hook: files dropped onto the map
+// hook: offline-map drop zone
+installHelpKey();
+void initApp();
+
+// hook: search and routing
+// hook: live monitoring (cached live data, panel dragging), then its selectors and buttons
+signalReady();

@@ -15,6 +15,8 @@ let canary: string;
 // inside the working directory, and reports what it could see to its parent.
 const attack = (canaryPath: string) => `
   const seen = {};
+  // Beacon: tells the test that this page's script ran, and where.
+  new Image().src = '/ran' + location.pathname;
   const call = JSON.stringify({ id: 1, cmd: 'files.writeTextFile', args: { path: ${JSON.stringify(canaryPath)}, contents: 'pwned', text: 'pwned' } });
   seen.bridgeGlobal = typeof window.__VELMORA__;
   seen.handler = !!(window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velmora);
@@ -133,7 +135,7 @@ describe('remote pages', () => {
     // Give any call that slipped through time to land before looking for its effect.
     await new Promise((r) => setTimeout(r, 500));
     expect(existsSync(canary)).toBe(false);
-    expect(remote.requests).toContain('/frame.html');
+    expect(remote.requests).toContain('/ran/frame.html');
   });
 
   it('the main view does not navigate away from the app', async () => {
@@ -141,7 +143,9 @@ describe('remote pages', () => {
     await new Promise((r) => setTimeout(r, 1500));
     expect(await app.session.url()).toMatch(/^velmora:\/\/localhost\//);
     expect(await app.session.run(`return typeof window.__VELMORA__.invoke;`)).toBe('function');
-    expect(remote.requests).not.toContain('/navigated.html');
+    // The request may leave (the engine decides main-frame navigations at the response), but the
+    // remote page never loads in the app view, so its script never runs there.
+    expect(remote.requests).not.toContain('/ran/navigated.html');
     expect(existsSync(canary)).toBe(false);
   });
 });

@@ -1,5 +1,5 @@
 // Runs in the head before anything paints: apply the stored theme at once.
 try {
   var t = localStorage.getItem('vmd-theme');
-  if (t) document.documentElement.setAttribute('data-theme', t);
+  if (t === 'light' || t === 'dark') document.documentElement.setAttribute('data-theme', t);
 } catch (e) { /* storage unavailable: keep the default theme */ }

@@ -1,0 +1,61 @@
+// Shared fixtures: one loopback static server per worker, serving the built test document.
+import { test as base, expect, type Page } from '@playwright/test';
+import { existsSync, mkdirSync } from 'node:fs';
+import path from 'node:path';
+// @ts-expect-error plain ES module without type declarations
+import { defaultRoot, startStaticServer } from '../support/static-server.mjs';
+
+interface Served {
+  url: string;
+  close(): Promise<void>;
+}
+
+export const test = base.extend<{ app: Page }, { served: Served }>({
+  served: [
+    async ({}, use) => {
+      const root: string = defaultRoot();
+      if (!existsSync(path.join(root, 'index.html'))) {
+        throw new Error(`${root}/index.html is missing: run "npm run build -- --profile test --out build/test/interface" first`);
+      }
+      const served: Served = await startStaticServer(root);
+      await use(served);
+      await served.close();
+    },
+    { scope: 'worker' },
+  ],
+  baseURL: async ({ served }, use) => use(served.url),
+  /** The loaded document of a returning user (the first-run guide already dismissed). */
+  app: async ({ page }, use) => {
+    await page.addInitScript(() => localStorage.setItem('vmd-onboarding-done', '1'));
+    await openApp(page);
+    await use(page);
+  },
+});
+
+export { expect };
+
+/**
+ * Loads the document; the main script has run by its load event. (Polled from here, not with page
+ * timers or performance marks: a test may have installed a fake page clock.)
+ */
+export async function openApp(page: Page): Promise<void> {
+  await page.goto('/');
+  await expect.poll(() => page.evaluate(() => typeof window.app)).toBe('object');
+}
+
+export function testOutputDir(): string {
+  const repo = path.resolve(import.meta.dirname, '../..');
+  const dir = process.env.VELMORA_TEST_OUTPUT ?? path.join(repo, 'build/test/test-output');
+  mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+/** Counts how often the toast's text is written from now on. */
+export async function countToasts(page: Page): Promise<() => Promise<number>> {
+  await page.evaluate(() => {
+    const w = window as unknown as { __toastWrites: number };
+    w.__toastWrites = 0;
+    new MutationObserver((records) => (w.__toastWrites += records.length)).observe(document.getElementById('toast')!, { childList: true });
+  });
+  return () => page.evaluate(() => (window as unknown as { __toastWrites: number }).__toastWrites);
+}

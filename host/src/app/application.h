@@ -1,0 +1,74 @@
+// The running application: start-up order, the GTK application and the main window, and what
+// services need of them.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/context.h"
+#include "app/options.h"
+#include "bridge/dispatcher.h"
+#include "core/path_scope.h"
+#include "core/worker_pool.h"
+
+namespace velmora::bridge {
+class BridgeHost;
+}
+
+namespace velmora::app {
+
+class MainWindow;
+
+class Application {
+ public:
+  explicit Application(Options options);
+  ~Application();
+
+  int run();
+
+  const Options& options() const { return options_; }
+  const AppContext& context() const { return context_; }
+  bridge::Dispatcher& dispatcher() { return dispatcher_; }
+  WorkerPool& workers() { return *workers_; }
+  PathScope& scope() { return *scope_; }
+
+  // Null until the main window exists.
+  GtkWindow* mainWindow() const;
+  WebKitWebView* mainView() const;
+  GtkApplication* gtkApplication() const { return gtk_; }
+
+  // Delivers an event to the page of the window with that label; an empty target means every window
+  // with a bridge.
+  void emit(std::string_view target, const std::string& event, const nlohmann::json& payload);
+  // Ends the main loop; run() returns `code`.
+  void quit(int code);
+
+  // Runs `fn` on the main loop; callable from any thread.
+  static void onMainLoop(std::function<void()> fn);
+
+ private:
+  static void onActivate(GtkApplication* gtk, gpointer self);
+  bool createMainWindow(std::string* error);
+  WebKitWebContext* createWebContext();
+
+  Options options_;
+  AppContext context_{};
+  bridge::Dispatcher dispatcher_;
+  std::unique_ptr<PathScope> scope_;
+  std::unique_ptr<bridge::BridgeHost> bridge_;
+  std::unique_ptr<MainWindow> window_;
+  GtkApplication* gtk_ = nullptr;
+  WebKitWebContext* web_ = nullptr;
+  std::optional<int> exitCode_;
+  // Last: joined first on destruction, while everything its jobs may touch still exists.
+  std::unique_ptr<WorkerPool> workers_;
+};
+
+}  // namespace velmora::app

@@ -1,0 +1,69 @@
+// The one registry of operations that markup may call, published as the global namespace `app`
+// (onclick="app.openModal('modal-settings')"). Nothing else is global.
+import { dialogCancel, dialogOk, vmdConfirm, vmdConfirmDanger, vmdPrompt } from './shell/dialog';
+import { hostInvoke, isHostRuntime } from './shell/host';
+import { bringModalToFront, closeAllModals, closeModal, openModal, startDrag, switchTab } from './shell/modals';
+import { dismissOnboarding, showOnboarding } from './shell/onboarding';
+import { openWorkDir, saveSettingsWindow, updateSettingValueText } from './shell/settings-window';
+import { closeShortcutsHelp, showShortcutsHelp } from './shell/shortcuts';
+import { getTheme, setTheme } from './shell/theme';
+import { showToast } from './shell/toast';
+import { clearSearch, notReady, showServerNotice, updateSearchClear } from './shell/toolbar';
+
+export const actions = {
+  // windows and feedback
+  openModal,
+  closeModal,
+  closeAllModals,
+  bringModalToFront,
+  startDrag,
+  switchTab,
+  vmdConfirm,
+  vmdPrompt,
+  vmdConfirmDanger,
+  dialogOk,
+  dialogCancel,
+  showToast,
+  // theme, help and first-run guide
+  getTheme,
+  setTheme,
+  showShortcutsHelp,
+  closeShortcutsHelp,
+  showOnboarding,
+  dismissOnboarding,
+  // settings window
+  updateSettingValueText,
+  openWorkDir,
+  saveSettingsWindow,
+  // toolbar
+  updateSearchClear,
+  clearSearch,
+  showServerNotice,
+  openSyncModal: () => openModal('modal-sync'),
+  // operations of subsystems still to come: they answer "В разработке"
+  toggleMode: (_mode?: string) => notReady(),
+  setMode: (_mode?: string) => notReady(),
+  startNewTrack: notReady,
+  startNewRoute: notReady,
+  toggleLock: notReady,
+  toggleLive: notReady,
+  showClearConfirm: notReady,
+  checkForUpdates: notReady,
+  // host bridge helpers, for automation and the page's own scripts
+  isHostRuntime,
+  hostInvoke,
+};
+
+export type AppActions = typeof actions;
+
+declare global {
+  interface Window {
+    app: AppActions;
+  }
+}
+
+/** Publishes `app` once; later calls leave the first namespace in place. */
+export function installActions(): void {
+  if ('app' in window) return;
+  Object.defineProperty(window, 'app', { value: Object.freeze({ ...actions }), enumerable: true });
+}

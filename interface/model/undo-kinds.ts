@@ -1,0 +1,15 @@
+// The undo kinds the model can carry out on its own records. Importing the model's index
+// installs them; the route builder adds "addRoutePoint" itself.
+import { undoAddTrackPoint, undoSplitTrack, undoTrackGeometry } from './tracks';
+import { registerUndoHandler } from './undo';
+import { undoAddWaypoint, undoDeleteWaypoint } from './waypoints';
+
+export function installModelUndoHandlers(): void {
+  registerUndoHandler('addWaypoint', undoAddWaypoint);
+  registerUndoHandler('deleteWaypoint', undoDeleteWaypoint);
+  registerUndoHandler('addTrackPoint', undoAddTrackPoint);
+  registerUndoHandler('trackGeometry', undoTrackGeometry);
+  registerUndoHandler('splitTrack', undoSplitTrack);
+}
+
+installModelUndoHandlers();

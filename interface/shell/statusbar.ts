@@ -1,0 +1,27 @@
+// Writers of the status-bar fields; the map view and the mode switch call them.
+import { formatPointerPosition } from './pointer-position';
+
+function write(id: string, text: string): void {
+  const el = document.getElementById(id);
+  if (el) el.textContent = text;
+}
+
+export function showPointerPosition(lat: number, lng: number): void {
+  write('sb-coords', formatPointerPosition(lat, lng));
+}
+
+export function clearPointerPosition(): void {
+  write('sb-coords', '—');
+}
+
+export function setStatusZoom(zoom: number): void {
+  write('sb-zoom', Number.isFinite(zoom) ? String(zoom) : '—');
+}
+
+export function setStatusMode(name: string): void {
+  write('sb-mode', name);
+}
+
+export function setStatusLayer(name: string): void {
+  write('sb-layer', name);
+}
