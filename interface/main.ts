@@ -9,9 +9,14 @@ import { installSettingsWindow } from './shell/settings-window';
 import { installHelpKey } from './shell/shortcuts';
 import { installToolbarFit } from './shell/toolbar-fit';
 import { initApp, signalReady } from './shell/startup';
+import { showToast } from './shell/toast';
+import { installModelShellHooks, installModelUndoHandlers, setUndoFeedback } from './model';
 
 document.documentElement.dataset.version = BUILD.version;
 installActions();
+installModelUndoHandlers();
+installModelShellHooks();
+setUndoFeedback(showToast);
 installToolbarFit();
 installSettingsWindow();
 installAboutWindow();

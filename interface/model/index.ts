@@ -1,7 +1,4 @@
-// The model's public surface. Other subsystems import from here only. Loading it installs
-// the model's own undo kinds and its working-data counts for the shell.
-import './undo-kinds';
-import './shell-link';
+// The model's public surface. Other subsystems import from here only.
 
 export type {
   EntityMeta,

@@ -11,6 +11,7 @@ beforeEach(async () => {
   vi.useFakeTimers();
   vi.setSystemTime(new Date(NOW));
   m = await import('./index');
+  m.installModelUndoHandlers();
 });
 
 afterEach(() => {

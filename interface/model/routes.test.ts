@@ -8,6 +8,7 @@ let m: Model;
 beforeEach(async () => {
   vi.resetModules();
   m = await import('./index');
+  m.installModelUndoHandlers();
 });
 
 const METRE_LAT = 180 / (Math.PI * 6_371_000); // degrees of latitude per metre

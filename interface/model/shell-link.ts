@@ -16,5 +16,3 @@ export function workingDataCounts(): WorkingDataCounts {
 export function installModelShellHooks(): void {
   setShellHooks({ workingDataCounts });
 }
-
-installModelShellHooks();

@@ -1,5 +1,5 @@
-// The undo kinds the model can carry out on its own records. Importing the model's index
-// installs them; the route builder adds "addRoutePoint" itself.
+// The undo kinds the model can carry out on its own records; the route builder adds
+// "addRoutePoint" itself.
 import { undoAddTrackPoint, undoSplitTrack, undoTrackGeometry } from './tracks';
 import { registerUndoHandler } from './undo';
 import { undoAddWaypoint, undoDeleteWaypoint } from './waypoints';
@@ -11,5 +11,3 @@ export function installModelUndoHandlers(): void {
   registerUndoHandler('trackGeometry', undoTrackGeometry);
   registerUndoHandler('splitTrack', undoSplitTrack);
 }
-
-installModelUndoHandlers();

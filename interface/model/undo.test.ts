@@ -9,6 +9,7 @@ let shown: string[];
 beforeEach(async () => {
   vi.resetModules();
   m = await import('./index');
+  m.installModelUndoHandlers();
   shown = [];
   m.setUndoFeedback((text) => shown.push(text));
 });

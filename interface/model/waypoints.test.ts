@@ -7,6 +7,7 @@ let m: Model;
 beforeEach(async () => {
   vi.resetModules();
   m = await import('./index');
+  m.installModelUndoHandlers();
 });
 
 const at = (lat: number, lng = 37) => ({ lat, lng });
@@ -288,8 +289,9 @@ describe('restoring from a snapshot', () => {
 });
 
 describe('working data seen by the shell', () => {
-  it('the first-run guide check sees the model lists as soon as the model is loaded', async () => {
+  it('the first-run guide check sees the model lists once the model hooks are installed', async () => {
     const { shellHooks } = await import('../shell/hooks');
+    m.installModelShellHooks();
     const { onboardingDue } = await import('../shell/onboarding-rule');
     const nothingStored = () => null;
     expect(onboardingDue(nothingStored, shellHooks.workingDataCounts())).toBe(true);
