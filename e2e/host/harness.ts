@@ -15,9 +15,16 @@ export interface RunningApp {
   stop(): Promise<void>;
 }
 
-export async function startApp(): Promise<RunningApp> {
+/**
+ * Starts the host in a new home directory, or in `reuseHome` (then `stop` leaves it in place, so a
+ * second start sees what the first one stored).
+ */
+export async function startApp(reuseHome?: string): Promise<RunningApp> {
   if (!process.env.DISPLAY) throw new Error('no DISPLAY: run the host suites under xvfb-run');
-  const home = mkdtempSync(path.join(tmpdir(), 'velmora-home-'));
+  const home = reuseHome ?? mkdtempSync(path.join(tmpdir(), 'velmora-home-'));
+  const removeHome = () => {
+    if (!reuseHome) rmSync(home, { recursive: true, force: true });
+  };
   const env = {
     ...process.env,
     HOME: home,
@@ -38,7 +45,7 @@ export async function startApp(): Promise<RunningApp> {
       throw new Error('the document never reached its ready mark');`);
   } catch (e) {
     await driver.stop();
-    rmSync(home, { recursive: true, force: true });
+    removeHome();
     throw e;
   }
   return {
@@ -48,7 +55,7 @@ export async function startApp(): Promise<RunningApp> {
     async stop() {
       await session.close();
       await driver.stop();
-      rmSync(home, { recursive: true, force: true });
+      removeHome();
     },
   };
 }
