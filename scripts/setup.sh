@@ -11,11 +11,11 @@ mode="${1:-run}"
 build_pkgs=(build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev
   nlohmann-json3-dev libsodium-dev libsecret-1-dev libcurl4-openssl-dev
-  libsqlite3-dev libcpp-httplib-dev)
+  libsqlite3-dev libcpp-httplib-dev libssl-dev)
 # Without the Mesa drivers the web process aborts at start (no EGL display).
 run_pkgs=(libgl1-mesa-dri fonts-dejavu-core fonts-noto-color-emoji)
 test_pkgs=(libgtest-dev googletest xvfb xauth webkit2gtk-driver xdotool imagemagick
-  dbus dbus-x11 gnome-keyring libsecret-tools chromium)
+  dbus dbus-x11 gnome-keyring libsecret-tools chromium minisign openssl gpsbabel)
 
 wanted=("${build_pkgs[@]}" "${run_pkgs[@]}")
 [ "$mode" = test ] && wanted+=("${test_pkgs[@]}")
