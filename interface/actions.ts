@@ -9,6 +9,23 @@ import { closeShortcutsHelp, showShortcutsHelp } from './shell/shortcuts';
 import { getTheme, setTheme } from './shell/theme';
 import { showToast } from './shell/toast';
 import { clearSearch, notReady, showServerNotice, updateSearchClear } from './shell/toolbar';
+import {
+  addCustomLayer,
+  deleteCustomLayer,
+  getMapStatus,
+  hideAddCustomLayer,
+  importLocusXml,
+  pickCustomLayerXml,
+  refreshTileCatalog,
+  setCustomLayer,
+  setLayer,
+  setMapView,
+  setOverlayOpacity,
+  showAddCustomLayer,
+  showHiddenLayersManager,
+  toggleLayerHidden,
+  toggleOverlay,
+} from './maps';
 
 export const actions = {
   // windows and feedback
@@ -40,6 +57,20 @@ export const actions = {
   clearSearch,
   showServerNotice,
   openSyncModal: () => openModal('modal-sync'),
+  // map layers and custom layers
+  setLayer,
+  toggleOverlay,
+  setOverlayOpacity,
+  refreshTileCatalog,
+  showHiddenLayersManager,
+  toggleLayerHidden,
+  showAddCustomLayer,
+  hideAddCustomLayer,
+  addCustomLayer,
+  deleteCustomLayer,
+  setCustomLayer,
+  pickCustomLayerXml,
+  importLocusXml,
   // operations of subsystems still to come: they answer "В разработке"
   toggleMode: (_mode?: string) => notReady(),
   setMode: (_mode?: string) => notReady(),
@@ -49,6 +80,9 @@ export const actions = {
   toggleLive: notReady,
   showClearConfirm: notReady,
   checkForUpdates: notReady,
+  // map read-out and view moves, for automation
+  getMapStatus,
+  setMapView,
   // host bridge helpers, for automation and the page's own scripts
   isHostRuntime,
   hostInvoke,

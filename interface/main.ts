@@ -11,6 +11,7 @@ import { installToolbarFit } from './shell/toolbar-fit';
 import { initApp, signalReady } from './shell/startup';
 import { showToast } from './shell/toast';
 import { installModelShellHooks, installModelUndoHandlers, setUndoFeedback } from './model';
+import { installCustomLayers, installMapView, startBaseLayers } from './maps';
 
 document.documentElement.dataset.version = BUILD.version;
 installActions();
@@ -22,10 +23,12 @@ installSettingsWindow();
 installAboutWindow();
 
 // hook: map view with its controls and the status-bar handlers (sb-coords, sb-zoom)
+installMapView();
 // hook: global keyboard handler
 // hook: map click and double-click dispatch of the interaction modes
 // hook: open the tile cache (not awaited)
 // hook: first base layer "OpenStreetMap" and the layer catalogue request
+startBaseLayers();
 // hook: remembered dialog folders
 // hook: document click and map context-menu handlers
 installRaiseOnPress();
@@ -36,6 +39,7 @@ installDialogInputEnter();
 // hook: sync configuration load after 100 ms
 // hook: state-file save every 60 s
 // hook: custom layers
+installCustomLayers();
 // hook: files dropped onto the map
 // hook: offline-map drop zone
 installHelpKey();

@@ -25,6 +25,8 @@ test('"?" opens the shortcut help once; in the search field it types a "?"', asy
 test.describe('first-run guide', () => {
   test('appears on an empty profile after 0.5 s; "Начать работу" stores the key', async ({ page }) => {
     await page.clock.install();
+    // Hold the page clock so the 0.5 s guide timer cannot run on its own while tiles load.
+    await page.clock.pauseAt(Date.now() + 1);
     await openApp(page);
     await page.clock.runFor(400);
     await expect(page.locator('#onboarding-overlay')).toHaveCount(0);
@@ -44,6 +46,7 @@ test.describe('first-run guide', () => {
 
   test('the close mark and the dimmed area dismiss it too', async ({ page }) => {
     await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 1);
     await openApp(page);
     await page.clock.runFor(600);
     await page.locator('#onboarding-overlay').click({ position: { x: 10, y: 10 } });
@@ -59,6 +62,7 @@ test.describe('first-run guide', () => {
   test('is not shown when a snapshot is stored', async ({ page }) => {
     await page.addInitScript(() => localStorage.setItem('vmd-state', '{"version":1,"waypoints":[]}'));
     await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 1);
     await openApp(page);
     await page.clock.runFor(3000);
     await expect(page.locator('#onboarding-overlay')).toHaveCount(0);

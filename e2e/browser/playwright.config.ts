@@ -4,6 +4,8 @@ import { defineConfig } from '@playwright/test';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
+// @ts-expect-error plain ES module without type declarations
+import { testProfileAddresses } from '../support/map-services.mjs';
 
 function chromiumPath(): string {
   if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
@@ -29,6 +31,17 @@ export default defineConfig({
   retries: 0,
   timeout: 30_000,
   reporter: [['list']],
+  // The map suites' tile server and velmora-server, on the fixed loopback ports of the test profile.
+  webServer: [
+    {
+      command: 'node e2e/support/map-services.mjs',
+      cwd: repo,
+      url: `${testProfileAddresses().web}/api/tiles-catalog.json`,
+      reuseExistingServer: !process.env.CI,
+      timeout: 20_000,
+      gracefulShutdown: { signal: 'SIGTERM', timeout: 5_000 },
+    },
+  ],
   use: {
     browserName: 'chromium',
     viewport: { width: 1280, height: 800 },

@@ -1,0 +1,23 @@
+// What the document start-up and the markup registry use of the maps subsystem.
+export { getMapStatus, setMapView } from './automation';
+export {
+  addCustomLayer,
+  deleteCustomLayer,
+  hideAddCustomLayer,
+  importLocusXml,
+  installCustomLayers,
+  pickCustomLayerXml,
+  setCustomLayer,
+  showAddCustomLayer,
+} from './custom-layers-ui';
+export {
+  refreshTileCatalog,
+  setLayer,
+  setOverlayOpacity,
+  showHiddenLayersManager,
+  startBaseLayers,
+  toggleLayerHidden,
+  toggleOverlay,
+} from './layers';
+export { installMapView } from './map-view';
+export { mapState } from './map-state';

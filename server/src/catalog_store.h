@@ -1,0 +1,48 @@
+// The layer catalogue file, served verbatim. It is re-read when it changes on disk; a changed file
+// that is no catalogue is refused and the last good one keeps being served.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace velmora::server {
+
+struct CatalogSnapshot {
+  std::string body;
+  std::string etag;
+  std::time_t lastModified = 0;
+};
+
+/// Why a text is not a catalogue document (a JSON object with a "base" array), or empty.
+std::string catalogDocumentProblem(const std::string& text);
+
+class CatalogStore {
+ public:
+  using Warn = std::function<void(const std::string&)>;
+  CatalogStore(std::string path, Warn warn);
+
+  /// Loads the file for the first time; returns an error text, or empty.
+  std::string load();
+  /// The catalogue to serve now (after re-reading a changed file), or null when none was loaded.
+  std::shared_ptr<const CatalogSnapshot> current();
+
+ private:
+  struct FileStamp {
+    long long mtimeNs = -1;
+    long long size = -1;
+    bool operator==(const FileStamp&) const = default;
+  };
+  std::string readIfValid(const FileStamp& stamp);
+  FileStamp stampOf() const;
+
+  std::string path_;
+  Warn warn_;
+  std::mutex mutex_;
+  FileStamp seen_;
+  std::shared_ptr<const CatalogSnapshot> snapshot_;
+};
+
+}  // namespace velmora::server

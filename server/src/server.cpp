@@ -1,0 +1,106 @@
+#include "server.h"
+
+#include <filesystem>
+#include <iostream>
+#include <chrono>
+#include <mutex>
+
+#include <httplib.h>
+
+#include "catalog_routes.h"
+#include "catalog_store.h"
+#include "cors.h"
+#include "proxy_routes.h"
+
+namespace velmora::server {
+
+void logLine(const std::string& line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::cerr << line << '\n';
+}
+
+namespace {
+
+void configure(httplib::Server& server, const char* name, const CorsPolicy& cors) {
+  installCors(server, cors);
+  server.set_logger([name](const httplib::Request& req, const httplib::Response& res) {
+    logLine(std::string(name) + " " + req.method + " " + req.target + " " + std::to_string(res.status));
+  });
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+    try {
+      std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      logLine(std::string("handler failed: ") + e.what());
+    } catch (...) {
+      logLine("handler failed");
+    }
+    res.status = 500;
+    res.set_content(R"({"ok":false,"error":"internal error"})", "application/json");
+  });
+  server.set_keep_alive_max_count(1000);
+  // The library's default would also set SO_REUSEPORT, letting a second server share a busy port.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+  });
+}
+
+int bindPort(httplib::Server& server, const std::string& address, int port) {
+  if (port == 0) return server.bind_to_any_port(address);
+  return server.bind_to_port(address, port) ? port : -1;
+}
+
+}  // namespace
+
+VelmoraServer::VelmoraServer(Options options, TileFetcher fetch)
+    : options_(std::move(options)), fetch_(std::move(fetch)) {}
+
+VelmoraServer::~VelmoraServer() {
+  stop();
+  wait();
+}
+
+std::string VelmoraServer::start() {
+  if (!options_.dataDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.dataDir, ec);
+    if (ec) return "cannot create the data directory " + options_.dataDir + ": " + ec.message();
+  }
+  if (!options_.catalogFile.empty()) {
+    catalog_ = std::make_unique<CatalogStore>(options_.catalogFile, [](const std::string& w) { logLine("warning: " + w); });
+    if (auto error = catalog_->load(); !error.empty()) return error;
+  }
+
+  CorsPolicy cors(options_.extraOrigins);
+  web_ = std::make_unique<httplib::Server>();
+  live_ = std::make_unique<httplib::Server>();
+  configure(*web_, "web", cors);
+  configure(*live_, "live", cors);
+  registerCatalogRoutes(*web_, catalog_.get());
+  registerProxyRoutes(*live_, options_.upstreams, fetch_);
+
+  webPort_ = bindPort(*web_, options_.bindAddress, options_.webPort);
+  if (webPort_ < 0) return "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.webPort);
+  livePort_ = bindPort(*live_, options_.bindAddress, options_.livePort);
+  if (livePort_ < 0) return "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.livePort);
+
+  // Both sockets already listen, so clients that connect before the loops start are queued.
+  webThread_ = std::thread([this] { web_->listen_after_bind(); });
+  liveThread_ = std::thread([this] { live_->listen_after_bind(); });
+  // stop() only reaches a loop that has started; wait for both so a quick stop cannot be lost.
+  while (!web_->is_running() || !live_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return {};
+}
+
+void VelmoraServer::stop() {
+  if (web_) web_->stop();
+  if (live_) live_->stop();
+}
+
+void VelmoraServer::wait() {
+  if (webThread_.joinable()) webThread_.join();
+  if (liveThread_.joinable()) liveThread_.join();
+}
+
+}  // namespace velmora::server

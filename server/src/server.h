@@ -1,0 +1,51 @@
+// The two listeners of velmora-server: the web API (the maker's web server) and the live API
+// (the live server with its tile proxy). Later endpoint groups register on the same two servers.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "options.h"
+#include "tile_proxy.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace velmora::server {
+
+class CatalogStore;
+
+class VelmoraServer {
+ public:
+  explicit VelmoraServer(Options options, TileFetcher fetch = fetchOverHttp);
+  ~VelmoraServer();
+  VelmoraServer(const VelmoraServer&) = delete;
+  VelmoraServer& operator=(const VelmoraServer&) = delete;
+
+  /// Loads the data, binds both ports and starts serving in background threads; error text or empty.
+  std::string start();
+  void stop();
+  /// Blocks until both listeners have stopped.
+  void wait();
+
+  int webPort() const { return webPort_; }
+  int livePort() const { return livePort_; }
+
+ private:
+  Options options_;
+  TileFetcher fetch_;
+  std::unique_ptr<CatalogStore> catalog_;
+  std::unique_ptr<httplib::Server> web_;
+  std::unique_ptr<httplib::Server> live_;
+  std::thread webThread_;
+  std::thread liveThread_;
+  int webPort_ = 0;
+  int livePort_ = 0;
+};
+
+/// One line per request and every warning go to stderr.
+void logLine(const std::string& line);
+
+}  // namespace velmora::server

@@ -1,0 +1,61 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+using namespace velmora::server;
+
+TEST(Options, DefaultsAndLongForms) {
+  auto parsed = parseOptions({"--web-port=0", "--live-port", "18472", "--catalog", "c.json", "--data-dir=/tmp/d",
+                              "--upstream", "ggc=http://t/{z}/{x}/{-y}.png", "--allow-origin", "https://app.test"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const Options& o = *parsed.options;
+  EXPECT_EQ(o.bindAddress, "127.0.0.1");
+  EXPECT_EQ(o.webPort, 0);
+  EXPECT_EQ(o.livePort, 18472);
+  EXPECT_EQ(o.catalogFile, "c.json");
+  EXPECT_EQ(o.dataDir, "/tmp/d");
+  EXPECT_EQ(o.upstreams.at("ggc"), "http://t/{z}/{x}/{-y}.png");
+  EXPECT_EQ(o.extraOrigins, std::vector<std::string>{"https://app.test"});
+  EXPECT_EQ(parseOptions({}).options->livePort, 9222);
+}
+
+TEST(Options, RefusesBadInput) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--web-port", "65536"},
+           {"--web-port", "8o"},
+           {"--live-port"},
+           {"--frobnicate", "1"},
+           {"stray"},
+           {"--upstream", "noequals"},
+           {"--upstream", "bad name=http://t/{z}/{x}/{y}"},
+           {"--upstream", "a=http://t/{z}/{x}"},
+           {"--upstream", "a=file:///{z}/{x}/{y}"},
+           {"--web-port", "9000", "--live-port", "9000"},
+           {"--config", "/nonexistent/velmora.json"},
+       }) {
+    auto parsed = parseOptions(args);
+    EXPECT_FALSE(parsed.options) << args[0];
+    EXPECT_FALSE(parsed.error.empty());
+  }
+}
+
+TEST(Options, ConfigFileThenCommandLineOverrides) {
+  test::TempDir dir;
+  auto config = dir.write("server.json", R"({"web-port": 18471, "live-port": 18472, "catalog": "cat.json",
+    "upstreams": {"wikimapia_hybrid": "http://127.0.0.1:1/w/{z}/{x}/{y}"}, "allow-origin": ["https://a.test"]})");
+  auto upstreams = dir.write("up.json", R"({"ggc250": "http://127.0.0.1:1/g/{z}/{x}/{y}"})");
+  auto parsed = parseOptions({"--config", config, "--live-port", "0", "--upstreams", upstreams});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->webPort, 18471);
+  EXPECT_EQ(parsed.options->livePort, 0);
+  EXPECT_EQ(parsed.options->upstreams.size(), 2u);
+  EXPECT_EQ(parsed.options->extraOrigins.size(), 1u);
+
+  Options o;
+  EXPECT_FALSE(applyConfigJson(R"({"web-port": "x"})", o).empty());
+  EXPECT_FALSE(applyConfigJson("[]", o).empty());
+  EXPECT_FALSE(applyUpstreamsJson(R"({"a": 5})", o).empty());
+  EXPECT_FALSE(applyUpstreamsJson("not json", o).empty());
+}
