@@ -1,0 +1,101 @@
+// @vitest-environment node
+import { describe, expect, it } from 'vitest';
+import { rrReadRadius, rrReadStartMode, rrReadTimeField, rrRouteChoices, rrTrackChoices } from './inputs';
+import { rrParseTime } from './time';
+import { drive, range, routeOf, trackOf } from './testing';
+
+describe('point times', () => {
+  const moscow = () => -180;
+  it.each([
+    ['2024-06-01T08:00:00Z', Date.UTC(2024, 5, 1, 8)],
+    ['2024-06-01T08:00:00.250Z', Date.UTC(2024, 5, 1, 8, 0, 0, 250)],
+    ['  2024-06-01t08:00:00z ', Date.UTC(2024, 5, 1, 8)],
+    ['2024-06-01T11:00:00+03:00', Date.UTC(2024, 5, 1, 8)],
+    ['2024-06-01T05:30:00-0230', Date.UTC(2024, 5, 1, 8)],
+    ['2024-06-01T11:00:00+03', Date.UTC(2024, 5, 1, 8)],
+    ['2024-06-01 08:00Z', Date.UTC(2024, 5, 1, 8)],
+    ['2024-06-01T11:00:00', Date.UTC(2024, 5, 1, 8)], // no zone: local (Moscow here)
+    ['2024-06-01', Date.UTC(2024, 5, 1)],
+    ['2024-02-29T00:00:00Z', Date.UTC(2024, 1, 29)],
+    ['2024-06-01T24:00:00Z', Date.UTC(2024, 5, 2)],
+    ['0050-06-01T00:00:00Z', Date.parse('0050-06-01T00:00:00.000Z')], // not 1950
+  ])('%s', (text, ms) => {
+    expect(rrParseTime(text, moscow)).toBe(ms);
+  });
+
+  it.each([
+    '2023-02-29T00:00:00Z',
+    '2024-04-31T00:00:00Z',
+    '2024-13-01T00:00:00Z',
+    '2024-06-01T25:00:00Z',
+    '2024-06-01T24:00:01Z',
+    '2024-06-01T08:60:00Z',
+    '2024-06-01T08:00:60Z',
+    '2024-06-01T08:00:00+24:00',
+    '2024-06-01T08:0a:00Z',
+    '2024-06-01T08:00:00.2x0Z',
+    '2024-06-01X08:00:00Z',
+    '01.06.2024 08:00',
+    'June 1, 2024',
+    '1717228800000',
+    '',
+    null,
+    undefined,
+    1717228800000,
+  ])('%j is no time', (text) => {
+    expect(rrParseTime(text, moscow)).toBeNull();
+  });
+});
+
+describe('dialog fields', () => {
+  it.each([
+    ['', 30],
+    ['0', 30],
+    ['abc', 30],
+    ['-5', 30],
+    [' 45 ', 45],
+    ['45.7', 45],
+    [null, 30],
+  ])('radius %j → %d', (text, radius) => {
+    expect(rrReadRadius(text)).toBe(radius);
+  });
+
+  it.each([
+    ['', 0],
+    ['x', 0],
+    ['7', 7],
+    ['09', 9],
+  ])('time field %j → %d', (text, value) => {
+    expect(rrReadTimeField(text)).toBe(value);
+  });
+
+  it.each([
+    ['manual', 'manual'],
+    ['track', 'track'],
+    ['auto', 'auto'],
+    [undefined, 'auto'],
+    ['whatever', 'auto'],
+  ])('start mode %j → %s', (value, mode) => {
+    expect(rrReadStartMode(value)).toBe(mode);
+  });
+});
+
+describe('dialog choices', () => {
+  it('offers the tracks that have a readable time, with their length', () => {
+    const timed = trackOf(drive(range(0, 1250, 50)), 'Этап 1');
+    const untimed = trackOf(range(0, 100, 10).map((n) => ({ n })), 'Без времени');
+    const garbage = trackOf(range(0, 100, 10).map((n) => ({ n, t: 'вчера' })), 'Мусор');
+    const late = trackOf([{ n: 0 }, { n: 100, t: 5 }], 'Поздно');
+    expect(rrTrackChoices([untimed, timed, garbage, late])).toEqual([
+      { value: String(timed.id), text: 'Этап 1 (1.3 км)' },
+      { value: String(late.id), text: 'Поздно (0.1 км)' },
+    ]);
+    expect(rrTrackChoices([untimed])).toEqual([{ value: '', text: 'Нет треков с таймштампами' }]);
+  });
+
+  it('offers every route with its checkpoint count', () => {
+    const r = routeOf([0, 100, 200]);
+    expect(rrRouteChoices([r])).toEqual([{ value: String(r.id), text: `${r.name} (3 КП)` }]);
+    expect(rrRouteChoices([])).toEqual([{ value: '', text: 'Нет маршрутов' }]);
+  });
+});
