@@ -10,6 +10,14 @@ import { getTheme, setTheme } from './shell/theme';
 import { showToast } from './shell/toast';
 import { clearSearch, notReady, showServerNotice, updateSearchClear } from './shell/toolbar';
 import {
+  openMapAtLatLng,
+  openMapViewerUrl,
+  openWaypointExternalMap,
+  openWaypointMapByIndex,
+  openWaypointMarkerMap,
+} from './shell/external-maps';
+import { checkForUpdates, fallbackCheckForUpdates, getUpdateState, installPendingUpdate } from './shell/updates';
+import {
   addCustomLayer,
   deleteCustomLayer,
   getMapStatus,
@@ -71,6 +79,17 @@ export const actions = {
   setCustomLayer,
   pickCustomLayerXml,
   importLocusXml,
+  // application updates (about window)
+  checkForUpdates: (silent?: boolean) => checkForUpdates(silent === true),
+  installPendingUpdate,
+  fallbackCheckForUpdates: (silent?: boolean) => fallbackCheckForUpdates(silent === true),
+  getUpdateState,
+  // external maps (menus, waypoint table and properties window)
+  openWaypointMarkerMap,
+  openWaypointMapByIndex,
+  openMapAtLatLng,
+  openWaypointExternalMap,
+  openMapViewerUrl,
   // operations of subsystems still to come: they answer "В разработке"
   toggleMode: (_mode?: string) => notReady(),
   setMode: (_mode?: string) => notReady(),
@@ -79,7 +98,6 @@ export const actions = {
   toggleLock: notReady,
   toggleLive: notReady,
   showClearConfirm: notReady,
-  checkForUpdates: notReady,
   // map read-out and view moves, for automation
   getMapStatus,
   setMapView,

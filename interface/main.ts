@@ -10,7 +10,10 @@ import { installHelpKey } from './shell/shortcuts';
 import { installToolbarFit } from './shell/toolbar-fit';
 import { initApp, signalReady } from './shell/startup';
 import { showToast } from './shell/toast';
-import { installModelShellHooks, installModelUndoHandlers, setUndoFeedback } from './model';
+import { installModelShellHooks, installModelUndoHandlers, setUndoFeedback, waypoints } from './model';
+import { setExternalMapSources } from './shell/external-maps';
+import { setStartupHooks } from './shell/hooks';
+import { runStartupUpdateCheck } from './shell/updates';
 import { installCustomLayers, installMapView, startBaseLayers } from './maps';
 
 document.documentElement.dataset.version = BUILD.version;
@@ -21,6 +24,8 @@ setUndoFeedback(showToast);
 installToolbarFit();
 installSettingsWindow();
 installAboutWindow();
+setExternalMapSources({ waypointAt: (index) => waypoints[index] ?? null });
+setStartupHooks({ checkForUpdate: () => runStartupUpdateCheck() });
 
 // hook: map view with its controls and the status-bar handlers (sb-coords, sb-zoom)
 installMapView();

@@ -37,8 +37,10 @@ test('windows: the press raises, dragging stops at the edges, about shows the pl
   await expect(app.locator('#modal-about')).toHaveClass(/active/);
   await expect(app.locator('#about-platform')).toHaveText('Linux x64');
   await expect(app.locator('#about-version')).toHaveText('0.9.13');
+  // Outside the host the button asks the public release listing; nothing answers it on loopback here.
   await app.locator('#btn-check-update').click();
-  await expect(app.locator('#toast')).toHaveText('В разработке');
+  await expect(app.locator('#update-status')).toHaveText(/^✗ /);
+  await expect(app.locator('#btn-check-update')).toHaveText('🔄 Проверить обновление');
   await app.screenshot({ path: path.join(testOutputDir(), 'about-window.png') });
 
   // A press on the settings window's body (not on a control) makes it the active one.

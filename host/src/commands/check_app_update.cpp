@@ -1,11 +1,40 @@
-// check_app_update(): asks the update endpoint whether a newer version is offered.
+// check_app_update(): asks the update endpoint whether a newer version is offered; an offered one
+// stays in the host under its resource id.
+#include "app/application.h"
+#include "command_settings.h"
 #include "commands/commands.h"
+#include "update/updater.h"
 
 namespace velmora::commands {
 
-void registerCheckAppUpdate(bridge::Registry& registry, app::Application&) {
-  registry.add("check_app_update",
-               [](const bridge::Call& call, bridge::Reply reply) { reply.error(notAvailableText(call.name)); });
+update::Updater& updater() {
+  static update::Updater instance({
+      .endpoint = settings::kUpdateEndpoint,
+      .publicKey = settings::kUpdatePublicKey,
+      .currentVersion = settings::kVersion,
+      .userAgent = std::string("Velmora-Updater/") + settings::kVersion,
+      .platform = update::currentPlatform(),
+      .caFile = settings::kUpdateCaFile,
+      .installTarget = settings::kUpdateInstallTarget,
+      .packageKind = settings::kUpdatePackageKind,
+  });
+  return instance;
+}
+
+bridge::Handler checkUpdateHandler(app::Application& app) {
+  return [&app](const bridge::Call&, bridge::Reply reply) {
+    app.workers().post([reply] {
+      update::CheckOutcome outcome = updater().check();
+      if (outcome.ok)
+        reply.ok(outcome.value);
+      else
+        reply.error(outcome.error);
+    });
+  };
+}
+
+void registerCheckAppUpdate(bridge::Registry& registry, app::Application& app) {
+  registry.add("check_app_update", checkUpdateHandler(app));
 }
 
 }  // namespace velmora::commands

@@ -2,10 +2,6 @@
 
 namespace velmora::commands {
 
-std::string notAvailableText(const std::string& command) {
-  return command + " is not available in this build yet";
-}
-
 void registerAll(bridge::Registry& registry, app::Application& app) {
   registerFetchTileBytes(registry, app);
   registerOpenMapViewer(registry, app);
