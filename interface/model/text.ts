@@ -36,27 +36,32 @@ export function normalizeText(text: unknown): string {
  * last field is always emitted, so an empty line gives [''].
  */
 export function splitCsvLine(line: unknown): string[] {
+  // Fields are built from slices, not a character at a time: OziExplorer lines can be huge.
   const s = asText(line);
   const fields: string[] = [];
-  let field = '';
+  let parts: string[] = [];
+  let start = 0;
   let quoted = false;
   for (let i = 0; i < s.length; i++) {
-    const c = s[i];
-    if (c === '"') {
-      if (quoted && s[i + 1] === '"') {
-        field += '"';
+    const c = s.charCodeAt(i);
+    if (c === 34) {
+      parts.push(s.slice(start, i));
+      if (quoted && s.charCodeAt(i + 1) === 34) {
+        parts.push('"');
         i++;
       } else {
         quoted = !quoted;
       }
-    } else if (c === ',' && !quoted) {
-      fields.push(field.trim());
-      field = '';
-    } else {
-      field += c;
+      start = i + 1;
+    } else if (c === 44 && !quoted) {
+      parts.push(s.slice(start, i));
+      fields.push(parts.join('').trim());
+      parts = [];
+      start = i + 1;
     }
   }
-  fields.push(field.trim());
+  parts.push(s.slice(start));
+  fields.push(parts.join('').trim());
   return fields;
 }
 
