@@ -15,6 +15,9 @@ import { setExternalMapSources } from './shell/external-maps';
 import { setStartupHooks } from './shell/hooks';
 import { runStartupUpdateCheck } from './shell/updates';
 import { installCustomLayers, installMapView, startBaseLayers } from './maps';
+import { installContextMenus } from './shell/context-menu';
+import { installKeyboardHandler } from './shell/keyboard';
+import { installIconPicker, installWaypointEditing } from './waypoints';
 
 document.documentElement.dataset.version = BUILD.version;
 installActions();
@@ -30,16 +33,20 @@ setStartupHooks({ checkForUpdate: () => runStartupUpdateCheck() });
 // hook: map view with its controls and the status-bar handlers (sb-coords, sb-zoom)
 installMapView();
 // hook: global keyboard handler
+installKeyboardHandler();
 // hook: map click and double-click dispatch of the interaction modes
+installWaypointEditing();
 // hook: open the tile cache (not awaited)
 // hook: first base layer "OpenStreetMap" and the layer catalogue request
 startBaseLayers();
 // hook: remembered dialog folders
 // hook: document click and map context-menu handlers
+installContextMenus();
 installRaiseOnPress();
 // hook: viewport marker refresh of large tracks
 installDialogInputEnter();
 // hook: icon picker cells
+installIconPicker();
 // hook: snapshot save on page unload and every 30 s
 // hook: sync configuration load after 100 ms
 // hook: state-file save every 60 s

@@ -7,7 +7,7 @@ test('a toolbar button acts on the press; the click that follows does not repeat
   const lock = await app.locator('#btn-lock').boundingBox();
   await app.mouse.move(lock!.x + lock!.width / 2, lock!.y + lock!.height / 2);
   await app.mouse.down();
-  await expect(app.locator('#toast')).toHaveText('В разработке');
+  await expect(app.locator('#toast')).toHaveText('🔒 Объекты заблокированы');
   expect(await writes()).toBe(1);
   await app.mouse.up();
   await app.evaluate(() => new Promise((r) => setTimeout(r, 100)));

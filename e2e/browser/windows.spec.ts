@@ -81,7 +81,7 @@ test('every toolbar window opens; later operations answer "В разработк
     await app.locator(`#${id}-win .modal-close`).click();
     await expect(app.locator(`#${id}`)).not.toHaveClass(/open/);
   }
-  const later = ['#btn-wpt', '#btn-trk', '#btn-rte', '#btn-lock', '#btn-hand', '#btn-ruler', '#btn-live', 'button[title="Удалить все данные с карты"]'];
+  const later = ['#btn-trk', '#btn-rte', '#btn-live', 'button[title="Удалить все данные с карты"]'];
   for (const control of later) {
     await app.evaluate(() => (document.getElementById('toast')!.textContent = ''));
     await app.locator(control).click();
@@ -100,10 +100,10 @@ test('toasts replace each other; the last one stays 2.5 s from its own call', as
   await expect(toast).toHaveText('Сервер — в разработке');
   await page.clock.runFor(1000);
   await page.locator('#btn-lock').click();
-  await expect(toast).toHaveText('В разработке');
+  await expect(toast).toHaveText('🔒 Объекты заблокированы');
   await page.clock.runFor(2000); // the first toast would have gone by now
   await expect(toast).toBeVisible();
-  await expect(toast).toHaveText('В разработке');
+  await expect(toast).toHaveText('🔒 Объекты заблокированы');
   await page.clock.runFor(700);
   await expect(toast).toBeHidden();
 

@@ -1,0 +1,251 @@
+// The waypoint window: set selector, table with search and selection, bulk edit and the deletions
+// of many waypoints. Lists are redrawn whole from the model after every change.
+import { mapState } from '../maps';
+import {
+  activeSetId,
+  clearWaypointRecords,
+  findWaypointSet,
+  getActiveSet,
+  getActiveSetWaypoints,
+  removeWaypointRecords,
+  waypoints,
+  waypointSets,
+  type Waypoint,
+} from '../model';
+import { showCtxMenuTable } from '../shell/context-menu';
+import { vmdConfirmDanger } from '../shell/dialog';
+import { isModalOpen } from '../shell/modals';
+import { showToast } from '../shell/toast';
+import { BULK_ICON_OPTIONS } from './icons';
+import { refreshWaypoint } from './markers';
+import {
+  applyBulkChange,
+  bulkEditChange,
+  checkedIndices,
+  clearQuestion,
+  coordinatesText,
+  filterWaypoints,
+  setOptionLabel,
+  sourceWord,
+  syncTooltip,
+} from './table-rules';
+
+const el = <T extends HTMLElement = HTMLElement>(id: string) => document.getElementById(id) as T | null;
+
+export function updateSetSelector(): void {
+  const select = el<HTMLSelectElement>('wpt-set-select');
+  if (!select) return;
+  const active = getActiveSet();
+  const options = waypointSets.map((set) => {
+    const option = document.createElement('option');
+    option.value = String(set.id);
+    option.textContent = setOptionLabel(set);
+    option.selected = set === active;
+    return option;
+  });
+  select.replaceChildren(...options);
+  if (active) select.value = String(active.id);
+}
+
+function cell(className: string, ...children: (Node | string)[]): HTMLTableCellElement {
+  const td = document.createElement('td');
+  td.className = className;
+  td.append(...children);
+  return td;
+}
+
+function mapButton(index: number, glyph: string, title: string, kind: string): HTMLButtonElement {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'wpt-map-btn';
+  button.title = title;
+  button.textContent = glyph;
+  // Only the row number and a fixed kind go into the action, never waypoint text.
+  button.setAttribute('onclick', `app.openWaypointMapByIndex(${index}, '${kind}')`);
+  return button;
+}
+
+/** One table row; `index` is the waypoint's position in the global list. */
+export function buildWaypointRow(wp: Waypoint, index: number): HTMLTableRowElement {
+  const data = wp.wpData;
+  const row = document.createElement('tr');
+  row.className = 'wpt-row';
+  row.dataset.index = String(index);
+
+  const check = document.createElement('input');
+  check.type = 'checkbox';
+  check.className = 'wpt-row-check';
+  check.value = String(index);
+
+  const swatch = document.createElement('span');
+  swatch.className = 'wpt-swatch';
+  swatch.style.backgroundColor = String(data.color ?? '');
+
+  const name = document.createElement('span');
+  name.className = 'wpt-name-text';
+  name.textContent = String(data.name ?? '');
+  const nameCell = cell('wpt-cell-name', name);
+  const tooltip = syncTooltip(data);
+  if (tooltip) {
+    const cloud = document.createElement('span');
+    cloud.className = 'wpt-cloud';
+    cloud.title = tooltip;
+    cloud.textContent = '☁';
+    nameCell.append(' ', cloud);
+  }
+  const source = sourceWord(data);
+  if (source) {
+    const word = document.createElement('span');
+    word.className = 'wpt-source';
+    word.textContent = source;
+    nameCell.append(' ', word);
+  }
+
+  row.append(
+    cell('wpt-cell-check', check),
+    cell('wpt-cell-color', swatch),
+    cell('wpt-cell-num', String(data.num)),
+    nameCell,
+    cell('wpt-cell-coords', coordinatesText(data)),
+    cell('wpt-cell-map', mapButton(index, '🗺', 'Яндекс Карты', 'yandex-map'), mapButton(index, '👁', 'Яндекс Панорама', 'yandex-panorama')),
+    cell('wpt-cell-radius', `${data.radius}м`),
+  );
+  return row;
+}
+
+function searchText(): string {
+  return el<HTMLInputElement>('wpt-search')?.value ?? '';
+}
+
+function uncheckAll(): void {
+  const all = el<HTMLInputElement>('wpt-select-all');
+  if (all) all.checked = false;
+}
+
+/** Redraws the set selector and, while the window is open, the table (opening redraws it too). */
+export function updateWptTable(): void {
+  updateSetSelector();
+  uncheckAll();
+  const body = el('wpt-table-body');
+  if (!body || !isModalOpen('modal-wpts')) return;
+  const position = new Map<Waypoint, number>();
+  waypoints.forEach((wp, i) => position.set(wp, i));
+  const rows = filterWaypoints(getActiveSetWaypoints(), searchText())
+    .filter((wp) => position.has(wp))
+    .map((wp) => buildWaypointRow(wp, position.get(wp)!));
+  body.replaceChildren(...rows);
+}
+
+let refreshQueued = false;
+
+/**
+ * Redraws once after the current task: a file reader that adds thousands of waypoints one by one
+ * then costs one redraw, not one per waypoint.
+ */
+export function scheduleWptTableUpdate(): void {
+  if (refreshQueued) return;
+  refreshQueued = true;
+  queueMicrotask(() => {
+    refreshQueued = false;
+    updateWptTable();
+  });
+}
+
+/** Row clicks pan the map, right-clicks open the waypoint menu; checkbox and map cells keep their clicks. */
+export function installTableEvents(): void {
+  const body = el('wpt-table-body');
+  if (!body) return;
+  body.addEventListener('click', (event) => {
+    const target = event.target as Element | null;
+    if (!target || target.closest('.wpt-cell-check, .wpt-cell-map')) return;
+    const row = target.closest<HTMLElement>('.wpt-row');
+    const wp = row ? waypoints[Number(row.dataset.index)] : undefined;
+    if (wp) mapState.map?.panTo([wp.wpData.lat, wp.wpData.lng]);
+  });
+  body.addEventListener('contextmenu', (event) => {
+    const row = (event.target as Element | null)?.closest<HTMLElement>('.wpt-row');
+    if (row) showCtxMenuTable(event, Number(row.dataset.index));
+  });
+}
+
+export function selectAllWaypoints(checked?: boolean): void {
+  const state = checked ?? el<HTMLInputElement>('wpt-select-all')?.checked ?? false;
+  for (const box of document.querySelectorAll<HTMLInputElement>('#wpt-table-body .wpt-row-check')) box.checked = state;
+}
+
+function checkedWaypoints(): Waypoint[] {
+  const values = [...document.querySelectorAll<HTMLInputElement>('#wpt-table-body .wpt-row-check:checked')].map((b) => b.value);
+  return checkedIndices(values, waypoints.length).map((i) => waypoints[i]);
+}
+
+export const NOTHING_SELECTED_MESSAGE = 'Нет выделенных точек';
+
+export function deleteSelectedWaypoints(): void {
+  const chosen = checkedWaypoints();
+  if (chosen.length === 0) {
+    showToast(NOTHING_SELECTED_MESSAGE);
+    return;
+  }
+  const count = removeWaypointRecords(chosen);
+  uncheckAll();
+  updateWptTable();
+  showToast(`Удалено ${count} точек`);
+}
+
+export async function clearAllWaypoints(): Promise<void> {
+  const set = getActiveSet();
+  const list = [...getActiveSetWaypoints()];
+  if (list.length === 0) {
+    showToast('Точек нет');
+    return;
+  }
+  if (!(await vmdConfirmDanger(clearQuestion(list.length, set)))) return;
+  clearWaypointRecords(list);
+  updateWptTable();
+  showToast('Точки удалены');
+}
+
+// ---- bulk edit ----
+
+export function fillBulkIconOptions(): void {
+  const select = el<HTMLSelectElement>('wpt-bulk-icon');
+  if (!select || select.options.length > 0) return;
+  for (const { value, label } of BULK_ICON_OPTIONS) {
+    const option = document.createElement('option');
+    option.value = value;
+    option.textContent = label;
+    select.appendChild(option);
+  }
+}
+
+export function toggleBulkEditPanel(show?: boolean): void {
+  const panel = el('wpt-bulk-panel');
+  if (panel) panel.hidden = show === undefined ? !panel.hidden : !show;
+}
+
+export function applyBulkEdit(): void {
+  const chosen = checkedWaypoints();
+  if (chosen.length === 0) {
+    showToast(NOTHING_SELECTED_MESSAGE);
+    return;
+  }
+  const change = bulkEditChange({
+    radiusText: el<HTMLInputElement>('wpt-bulk-radius')?.value ?? '',
+    colorApply: el<HTMLInputElement>('wpt-bulk-color-apply')?.checked === true,
+    color: el<HTMLInputElement>('wpt-bulk-color')?.value ?? '',
+    icon: el<HTMLSelectElement>('wpt-bulk-icon')?.value ?? '',
+  });
+  for (const wp of chosen) {
+    applyBulkChange(wp.wpData, change);
+    refreshWaypoint(wp);
+  }
+  updateWptTable();
+  toggleBulkEditPanel(false);
+  showToast(`Изменено ${chosen.length} точек`);
+}
+
+/** The set the set buttons act on: the given id, else the active one. */
+export function targetSet(id?: unknown) {
+  const n = typeof id === 'string' ? Number(id) : id;
+  return (typeof n === 'number' ? findWaypointSet(n) : null) ?? getActiveSet() ?? findWaypointSet(activeSetId);
+}
