@@ -56,6 +56,15 @@ import {
   toggleLayerHidden,
   toggleOverlay,
 } from './maps';
+import {
+  applyState,
+  clearSelectedDataConfirmed,
+  collectState,
+  isStateRestored,
+  setClearConfirmChecks,
+  showClearConfirm,
+  updateClearConfirmCount,
+} from './model';
 
 export const actions = {
   // windows and feedback
@@ -143,11 +152,19 @@ export const actions = {
   saveWaypointsGPX: notReady,
   openWaypointFile: (_format?: string) => notReady(),
   toggleLive: notReady,
-  showClearConfirm: notReady,
+  // clear-data window
+  showClearConfirm,
+  clearSelectedDataConfirmed,
+  setClearConfirmChecks,
+  updateClearConfirmCount,
   // map read-out and view moves, for automation
   getMapStatus,
   setMapView,
   getWaypointsStatus,
+  // the state snapshot, for automation (the host suites and the snapshot benchmark)
+  collectState,
+  applyState,
+  isStateRestored,
   // host bridge helpers, for automation and the page's own scripts
   isHostRuntime,
   hostInvoke,

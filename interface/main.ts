@@ -18,6 +18,16 @@ import { installCustomLayers, installMapView, startBaseLayers } from './maps';
 import { installContextMenus } from './shell/context-menu';
 import { installKeyboardHandler } from './shell/keyboard';
 import { installIconPicker, installWaypointEditing } from './waypoints';
+import {
+  initWorkingDirectory,
+  installSnapshotAutosave,
+  installStateFileAutosave,
+  installWorkingDirectoryHooks,
+  restoreMapView,
+  restoreWorkingState,
+  setSnapshotMapHooks,
+} from './model';
+import { snapshotMapView } from './maps';
 
 document.documentElement.dataset.version = BUILD.version;
 installActions();
@@ -29,6 +39,9 @@ installSettingsWindow();
 installAboutWindow();
 setExternalMapSources({ waypointAt: (index) => waypoints[index] ?? null });
 setStartupHooks({ checkForUpdate: () => runStartupUpdateCheck() });
+installWorkingDirectoryHooks();
+setSnapshotMapHooks(snapshotMapView);
+setStartupHooks({ prepareWorkingDirectory: initWorkingDirectory, restoreWorkingState, restoreMapView });
 
 // hook: map view with its controls and the status-bar handlers (sb-coords, sb-zoom)
 installMapView();
@@ -48,8 +61,10 @@ installDialogInputEnter();
 // hook: icon picker cells
 installIconPicker();
 // hook: snapshot save on page unload and every 30 s
+installSnapshotAutosave();
 // hook: sync configuration load after 100 ms
 // hook: state-file save every 60 s
+installStateFileAutosave();
 // hook: custom layers
 installCustomLayers();
 // hook: files dropped onto the map

@@ -9,3 +9,4 @@ VELMORA_BUILD_DIR="$build" node bench/map-pan/run.mjs
 node bench/race/run.mjs
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
   env VELMORA_BUILD_DIR="$build" npx vite-node bench/tile-fetch/run.ts
+xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- env VELMORA_BUILD_DIR="$build" npx vite-node bench/snapshot/run.ts

@@ -52,6 +52,8 @@ test.describe('first-run guide', () => {
     await page.locator('#onboarding-overlay').click({ position: { x: 10, y: 10 } });
     await expect(page.locator('#onboarding-overlay')).toHaveCount(0);
     await page.evaluate(() => localStorage.removeItem('vmd-onboarding-done'));
+    // Unloading stores the state snapshot, which keeps the guide away; this reload starts without one.
+    await page.addInitScript(() => localStorage.removeItem('vmd-state'));
     await page.reload();
     await page.clock.runFor(600);
     await page.locator('.onboarding-close').click();

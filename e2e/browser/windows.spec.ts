@@ -81,7 +81,7 @@ test('every toolbar window opens; later operations answer "В разработк
     await app.locator(`#${id}-win .modal-close`).click();
     await expect(app.locator(`#${id}`)).not.toHaveClass(/open/);
   }
-  const later = ['#btn-trk', '#btn-rte', '#btn-live', 'button[title="Удалить все данные с карты"]'];
+  const later = ['#btn-trk', '#btn-rte', '#btn-live'];
   for (const control of later) {
     await app.evaluate(() => (document.getElementById('toast')!.textContent = ''));
     await app.locator(control).click();
@@ -89,6 +89,8 @@ test('every toolbar window opens; later operations answer "В разработк
   }
   await app.locator('button[title="Подключение к серверу"]').click();
   await expect(app.locator('#toast')).toHaveText('Сервер — в разработке');
+  await app.locator('button[title="Удалить все данные с карты"]').click();
+  await expect(app.locator('#toast')).toHaveText('Карта уже пуста');
 });
 
 test('toasts replace each other; the last one stays 2.5 s from its own call', async ({ page }) => {

@@ -1,5 +1,5 @@
 // Starts the real host binary under WebKitWebDriver with a throw-away home directory.
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { Driver, type Session } from './webdriver';
@@ -13,6 +13,40 @@ export interface RunningApp {
   home: string;
   documents: string;
   stop(): Promise<void>;
+  /** Kills the host with SIGKILL (no unload, no clean exit), then stops the driver; the home is kept or removed as by `stop`. */
+  kill(): Promise<void>;
+}
+
+/** The host process the driver started: a child of that WebKitWebDriver running the host binary. */
+function hostChildOf(driverPid: number | undefined): number | null {
+  if (!driverPid) return null;
+  const children: number[] = [];
+  for (const task of readdirSync(`/proc/${driverPid}/task`)) {
+    const text = readFileSync(`/proc/${driverPid}/task/${task}/children`, 'utf8').trim();
+    if (text) children.push(...text.split(/\s+/).map(Number));
+  }
+  const binary = realpathSync(hostBinary);
+  for (const pid of children) {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) === binary) return pid;
+    } catch {
+      /* gone */
+    }
+  }
+  return null;
+}
+
+async function waitForExit(pid: number): Promise<void> {
+  for (let i = 0; i < 100; i++) {
+    try {
+      // a killed child stays a zombie of the driver until the driver goes
+      if (/^State:\s+Z/m.test(readFileSync(`/proc/${pid}/status`, 'utf8'))) return;
+    } catch {
+      return;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`host process ${pid} did not end after SIGKILL`);
 }
 
 /**
@@ -54,6 +88,14 @@ export async function startApp(reuseHome?: string): Promise<RunningApp> {
     documents: path.join(home, 'Documents'),
     async stop() {
       await session.close();
+      await driver.stop();
+      removeHome();
+    },
+    async kill() {
+      const pid = hostChildOf(driver.pid);
+      if (pid === null) throw new Error('the host process was not found');
+      process.kill(pid, 'SIGKILL');
+      await waitForExit(pid);
       await driver.stop();
       removeHome();
     },

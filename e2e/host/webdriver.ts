@@ -45,6 +45,25 @@ export class Session {
     return out.value as T;
   }
 
+  /** A real primary-button click at a viewport position (pointer input, not a synthetic DOM event). */
+  async clickAt(x: number, y: number): Promise<void> {
+    await this.call('POST', '/actions', {
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [
+            { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) },
+            { type: 'pointerDown', button: 0 },
+            { type: 'pointerUp', button: 0 },
+          ],
+        },
+      ],
+    });
+    await this.call('DELETE', '/actions');
+  }
+
   title(): Promise<string> {
     return this.call('GET', '/title');
   }
@@ -64,6 +83,11 @@ export class Session {
 
 export class Driver {
   private constructor(private proc: ChildProcess, readonly base: string) {}
+
+  /** Process id of the WebKitWebDriver this object started. */
+  get pid(): number | undefined {
+    return this.proc.pid;
+  }
 
   static async start(env: NodeJS.ProcessEnv): Promise<Driver> {
     const port = await freePort();

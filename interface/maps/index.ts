@@ -20,4 +20,5 @@ export {
   toggleOverlay,
 } from './layers';
 export { installMapView } from './map-view';
+export { onMapMoveEnd, snapshotMapView } from './snapshot-view';
 export { mapState } from './map-state';

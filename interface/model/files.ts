@@ -146,3 +146,37 @@ export function removeLoadedSourceFile(key: string): boolean {
 export function clearLoadedSourceFiles(): void {
   lists.sources.length = 0;
 }
+
+/** An explicit format word wins; else the letters and digits after the name's last point; else "file". */
+export function normalizeFileFormat(name: unknown, explicit?: unknown): string {
+  if (typeof explicit === 'string' && explicit.trim() !== '') return explicit.trim().toLowerCase();
+  const s = typeof name === 'string' ? name.trim().toLowerCase() : '';
+  const dot = s.lastIndexOf('.');
+  const ext = dot < 0 ? '' : s.slice(dot + 1);
+  return /^[\p{L}\p{N}]+$/u.test(ext) ? ext : 'file';
+}
+
+/**
+ * Drops registry entries whose entities are all gone. An entry that lists ids stays while
+ * one of them still exists (ids are compared per kind: track 3 is not route 3); an entry
+ * without ids stays only while there is any entity at all. Returns how many were removed.
+ */
+export function pruneLoadedSourceFiles(): number {
+  const existing = {
+    waypoints: new Set(lists.waypoints.map((w) => String(w.wpData.id).trim())),
+    tracks: new Set(lists.tracks.map((t) => String(t.id))),
+    routes: new Set(lists.routes.map((r) => String(r.id))),
+    gpxFiles: new Set(lists.gpxFiles.map((g) => String(g.id).trim())),
+  };
+  const anyEntity = lists.waypoints.length + lists.tracks.length + lists.routes.length + lists.gpxFiles.length > 0;
+  const doomed: string[] = [];
+  for (const entry of lists.sources) {
+    const ids = entry.entityIds;
+    const kinds = ['waypoints', 'tracks', 'routes', 'gpxFiles'] as const;
+    const listed = kinds.some((k) => (ids?.[k]?.length ?? 0) > 0);
+    const keep = listed ? kinds.some((k) => (ids?.[k] ?? []).some((id) => existing[k].has(String(id).trim()))) : anyEntity;
+    if (!keep) doomed.push(entry.key);
+  }
+  for (const key of doomed) removeLoadedSourceFile(key);
+  return doomed.length;
+}

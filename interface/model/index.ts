@@ -168,8 +168,10 @@ export {
   makeLoadedSourceRecord,
   makeSourceKey,
   normalizeEntityIdList,
+  normalizeFileFormat,
   normalizeSourceEntityCounts,
   normalizeSourceEntityIds,
+  pruneLoadedSourceFiles,
   putLoadedSourceFile,
   removeImportedGpxFile,
   removeLoadedSourceFile,
@@ -182,3 +184,63 @@ export type { UndoHandler } from './undo';
 export { installModelUndoHandlers } from './undo-kinds';
 export { clearDataForSnapshot } from './reset';
 export { installModelShellHooks, workingDataCounts } from './shell-link';
+
+export { DEFAULT_SYMBOL, garminSymbolMap, garminToEmoji } from './symbols';
+export {
+  APP_STATE_VERSION,
+  applyState,
+  collectState,
+  DEFAULT_MAP_VIEW,
+  parseAppState,
+  setSnapshotMapHooks,
+} from './snapshot';
+export type {
+  AppState,
+  AppStateCounters,
+  AppStateGpxFile,
+  AppStateMap,
+  AppStateRoute,
+  AppStateSourceFile,
+  AppStateTrack,
+  AppStateWaypoint,
+  AppStateWaypointSet,
+  SnapshotMapHooks,
+} from './snapshot';
+export {
+  FILE_SAVE_INTERVAL_MS,
+  installSnapshotAutosave,
+  installStateFileAutosave,
+  isStateRestored,
+  loadStateFromFile,
+  LOCAL_SAVE_INTERVAL_MS,
+  MAP_VIEW_KEY,
+  readMapViewRecord,
+  restoreMapView,
+  restoreState,
+  restoreWorkingState,
+  saveState,
+  saveStateToFile,
+  SESSION_RESTORED_MESSAGE,
+  STATE_KEY,
+} from './persistence';
+export type { MapViewRecord } from './persistence';
+export {
+  getWorkingDirectory,
+  initWorkingDirectory,
+  installWorkingDirectoryHooks,
+  joinPath,
+  SESSION_FILE_NAME,
+  sessionFilePath,
+  WORKDIR_NAME,
+  WORKDIR_SUBFOLDERS,
+} from './workdir';
+export {
+  clearDataCounts,
+  clearDataItems,
+  deleteButtonText,
+  deleteClearDataItems,
+  gpxImportedText,
+  MAIN_SET_NAME,
+} from './clear-data';
+export type { ClearDataCounts, ClearDataItem } from './clear-data';
+export { clearSelectedDataConfirmed, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './clear-dialog';

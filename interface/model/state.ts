@@ -153,12 +153,18 @@ export interface ModelViewHooks {
   trackRestored(track: Track): void;
   /** A track's points changed without its editor: redraw line and markers, refresh open panels. */
   trackGeometryChanged(track: Track): void;
+  /** A track joined the list without its tool (a snapshot applied): draw it unless hidden, select nothing. */
+  trackAdded(track: Track): void;
   /** The track list changed: redraw it. */
   tracksChanged(): void;
   /** A route left the list: take its line off the map. */
   routeRemoved(route: Route): void;
+  /** A route joined the list without its builder (a snapshot applied): draw it unless hidden. */
+  routeAdded(route: Route): void;
   /** The route list changed: redraw it. */
   routesChanged(): void;
+  /** The registry of opened files changed: redraw its list. */
+  sourceFilesChanged(): void;
 }
 
 const noop = (): void => {};
@@ -171,9 +177,12 @@ const hooks: ModelViewHooks = {
   trackRemoved: noop,
   trackRestored: noop,
   trackGeometryChanged: noop,
+  trackAdded: noop,
   tracksChanged: noop,
   routeRemoved: noop,
+  routeAdded: noop,
   routesChanged: noop,
+  sourceFilesChanged: noop,
 };
 
 /** Installs the given view callbacks; later calls replace only the callbacks they name. */

@@ -1,0 +1,126 @@
+// A process killed with SIGKILL while it replaces a multi-megabyte state file, 120 times at random
+// moments: the file is always a whole generation, the last one reported committed or the next.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "core/atomic_file.h"
+#include "crash_state.h"
+#include "fs_fixture.h"
+
+namespace fs = std::filesystem;
+using velmora::crashtest::stateOfGeneration;
+
+namespace {
+
+constexpr std::size_t kPayload = 4 << 20;
+constexpr int kRounds = 120;
+
+struct Writer {
+  pid_t pid = -1;
+  int out = -1;
+};
+
+Writer startWriter(const fs::path& target, std::uint64_t first) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    std::string gen = std::to_string(first), bytes = std::to_string(kPayload);
+    ::execl(VELMORA_CRASH_WRITER, VELMORA_CRASH_WRITER, target.c_str(), gen.c_str(), bytes.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  return {pid, fds[0]};
+}
+
+// Everything the writer printed before it died; the last whole line is its last committed generation.
+std::string drain(int fd) {
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+long long lastCommitted(const std::string& printed) {
+  std::size_t end = printed.rfind('\n');
+  if (end == std::string::npos) return -1;
+  std::size_t start = printed.rfind('\n', end - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  return std::stoll(printed.substr(start, end - start));
+}
+
+long long generationOf(const std::string& text) {
+  const std::string key = "\"generation\": ";
+  std::size_t at = text.find(key);
+  if (at == std::string::npos) return -1;
+  return std::atoll(text.c_str() + at + key.size());
+}
+
+bool removeLeftovers(const fs::path& dir) {
+  bool found = false;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename().string().rfind(".session.json.velmora-", 0) == 0) {
+      fs::remove(e.path());
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+class AtomicCrashTest : public TempDirTest {};
+
+TEST_F(AtomicCrashTest, AKillDuringAReplaceLeavesTheOldOrTheNewWholeFile) {
+  const fs::path target = dir / "session.json";
+  ASSERT_EQ(velmora::atomicReplace(target, stateOfGeneration(0, kPayload)), std::nullopt);
+
+  // Kill moments spread over a few whole replaces, measured here on the same folder.
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(velmora::atomicReplace(dir / "probe.json", stateOfGeneration(i, kPayload)), std::nullopt);
+  fs::remove(dir / "probe.json");
+  const auto perWrite = (std::chrono::steady_clock::now() - t0) / 3;
+  std::mt19937 random(20261220);
+  std::uniform_int_distribution<long long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(perWrite * 4).count());
+
+  long long onDisk = 0;
+  int interrupted = 0, advanced = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    Writer w = startWriter(target, static_cast<std::uint64_t>(onDisk + 1));
+    ASSERT_GT(w.pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(w.pid, SIGKILL);
+    int status = 0;
+    ::waitpid(w.pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own, status " << status;
+    long long committed = lastCommitted(drain(w.out));
+    long long before = committed < 0 ? onDisk : committed;
+
+    std::string text = read(target);
+    long long found = generationOf(text);
+    SCOPED_TRACE("round " + std::to_string(round) + ", committed " + std::to_string(before) + ", file " + std::to_string(found));
+    ASSERT_TRUE(found == before || found == before + 1);
+    ASSERT_EQ(text.size(), stateOfGeneration(found, kPayload).size());
+    ASSERT_TRUE(text == stateOfGeneration(found, kPayload)) << "the file mixes generations";
+
+    if (removeLeftovers(dir)) ++interrupted;
+    if (found > onDisk) ++advanced;
+    onDisk = found;
+  }
+  // The kills must have hit open replaces (a temporary file left behind), and files must have moved on.
+  EXPECT_GE(interrupted, kRounds / 10) << "kills that hit a replace in progress: " << interrupted;
+  EXPECT_GE(advanced, kRounds / 10) << "rounds in which a new file was committed: " << advanced;
+  std::printf("atomic crash test: %d rounds, %d killed inside a replace, %d committed a new file, %lld µs per replace\n", kRounds,
+              interrupted, advanced, static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(perWrite).count()));
+}

@@ -1,0 +1,27 @@
+// Helper of the crash test: replaces <target> with generation <first>, <first>+1, … for ever,
+// through the host's atomic replace, and prints each generation once it is committed.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/atomic_file.h"
+#include "crash_state.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <target> <first-generation> <payload-bytes>\n", argv[0]);
+    return 2;
+  }
+  const std::string target = argv[1];
+  std::uint64_t generation = std::strtoull(argv[2], nullptr, 10);
+  const std::size_t bytes = std::strtoull(argv[3], nullptr, 10);
+  for (;; ++generation) {
+    std::string text = velmora::crashtest::stateOfGeneration(generation, bytes);
+    if (auto error = velmora::atomicReplace(target, text)) {
+      std::fprintf(stderr, "%s\n", error->c_str());
+      return 1;
+    }
+    std::printf("%llu\n", static_cast<unsigned long long>(generation));
+    std::fflush(stdout);
+  }
+}
