@@ -12,7 +12,6 @@ export {
   hideWaypoint,
   makeDivIcon,
   refreshWaypoint,
-  setSymbolTranslator,
   showWaypoint,
   updateWaypointCircle,
 } from './markers';

@@ -5,6 +5,7 @@ import type * as Leaflet from 'leaflet';
 import { mapState } from '../maps';
 import { leaflet } from '../maps/leaflet-global';
 import {
+  garminToEmoji,
   DEFAULT_WAYPOINT_ICON,
   ensureWaypointMeta,
   findWaypointSet,
@@ -26,20 +27,13 @@ declare module '../model/types' {
 
 // ---- what the marker shows ----
 
-let translateSymbol: (name: string) => string = (name) => name;
-
-/** How a GPS symbol name (an icon longer than two code units) becomes a map symbol; the file formats install it. */
-export function setSymbolTranslator(translate: (name: string) => string): void {
-  translateSymbol = translate;
-}
-
 /** The symbol drawn in the marker: the icon, "⬤" when empty, a symbol name translated. */
 export function displaySymbol(icon: unknown): string {
   const text = typeof icon === 'string' ? icon : '';
   if (text.trim() === '') return DEFAULT_WAYPOINT_ICON;
   if (text.length <= 2) return text;
   try {
-    return translateSymbol(text) || DEFAULT_WAYPOINT_ICON;
+    return garminToEmoji(text) || DEFAULT_WAYPOINT_ICON;
   } catch {
     return text;
   }
