@@ -43,7 +43,40 @@ Writer startWriter(const fs::path& target, std::uint64_t first) {
   return {pid, fds[0]};
 }
 
-// Everything the writer printed before it died; the last whole line is its last committed generation.
+// Blocks until the writer announces its first replace, so kill moments are measured from there
+// and not from the writer's start-up, whose length depends on the machine's load.
+std::string awaitReady(int fd) {
+  std::string text;
+  char c;
+  while (!text.ends_with("ready\n") && ::read(fd, &c, 1) == 1) text += c;
+  return text;
+}
+
+// Blocks until the writer prints one more whole line (a committed generation).
+std::string awaitLine(int fd) {
+  std::string text;
+  char c;
+  while (!text.ends_with("\n") && ::read(fd, &c, 1) == 1) text += c;
+  return text;
+}
+
+bool hasTemporaryFile(const fs::path& dir) {
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(".session.json.velmora-", 0) == 0) return true;
+  return false;
+}
+
+// Polls until a replace has its temporary file open (at most 20 s).
+bool awaitTemporaryFile(const fs::path& dir) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    if (hasTemporaryFile(dir)) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return false;
+}
+
+// Everything the writer printed before it died.
 std::string drain(int fd) {
   std::string text;
   char buf[4096];
@@ -52,12 +85,15 @@ std::string drain(int fd) {
   return text;
 }
 
+// The last whole line holding a number is the writer's last committed generation.
 long long lastCommitted(const std::string& printed) {
-  std::size_t end = printed.rfind('\n');
-  if (end == std::string::npos) return -1;
-  std::size_t start = printed.rfind('\n', end - 1);
-  start = start == std::string::npos ? 0 : start + 1;
-  return std::stoll(printed.substr(start, end - start));
+  long long last = -1;
+  std::size_t start = 0;
+  for (std::size_t end; (end = printed.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = printed.substr(start, end - start);
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) last = std::stoll(line);
+  }
+  return last;
 }
 
 long long generationOf(const std::string& text) {
@@ -86,33 +122,37 @@ TEST_F(AtomicCrashTest, AKillDuringAReplaceLeavesTheOldOrTheNewWholeFile) {
   const fs::path target = dir / "session.json";
   ASSERT_EQ(velmora::atomicReplace(target, stateOfGeneration(0, kPayload)), std::nullopt);
 
-  // Kill moments spread over a few whole replaces, measured here on the same folder.
-  auto t0 = std::chrono::steady_clock::now();
-  for (int i = 1; i <= 3; ++i) ASSERT_EQ(velmora::atomicReplace(dir / "probe.json", stateOfGeneration(i, kPayload)), std::nullopt);
-  fs::remove(dir / "probe.json");
-  const auto perWrite = (std::chrono::steady_clock::now() - t0) / 3;
+  // Kill moments are chosen by what the writer is doing, not by a clock, so the test hits open
+  // replaces however fast or loaded the machine is: every other round kills as soon as the
+  // temporary file of a replace exists, the others right after a replace was committed.
   std::mt19937 random(20261220);
-  std::uniform_int_distribution<long long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(perWrite * 4).count());
+  std::uniform_int_distribution<int> pause(0, 2000);
 
   long long onDisk = 0;
   int interrupted = 0, advanced = 0;
   for (int round = 0; round < kRounds; ++round) {
     Writer w = startWriter(target, static_cast<std::uint64_t>(onDisk + 1));
     ASSERT_GT(w.pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    std::string printed = awaitReady(w.out);
+    if (round % 2 == 0)
+      ASSERT_TRUE(awaitTemporaryFile(dir)) << "the writer never opened a replace";
+    else
+      printed += awaitLine(w.out);
+    std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
     ::kill(w.pid, SIGKILL);
     int status = 0;
     ::waitpid(w.pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own, status " << status;
-    long long committed = lastCommitted(drain(w.out));
+    long long committed = lastCommitted(printed + drain(w.out));
     long long before = committed < 0 ? onDisk : committed;
 
     std::string text = read(target);
     long long found = generationOf(text);
     SCOPED_TRACE("round " + std::to_string(round) + ", committed " + std::to_string(before) + ", file " + std::to_string(found));
     ASSERT_TRUE(found == before || found == before + 1);
-    ASSERT_EQ(text.size(), stateOfGeneration(found, kPayload).size());
-    ASSERT_TRUE(text == stateOfGeneration(found, kPayload)) << "the file mixes generations";
+    const std::string expected = stateOfGeneration(found, kPayload);
+    ASSERT_EQ(text.size(), expected.size());
+    ASSERT_TRUE(text == expected) << "the file mixes generations";
 
     if (removeLeftovers(dir)) ++interrupted;
     if (found > onDisk) ++advanced;
@@ -121,6 +161,6 @@ TEST_F(AtomicCrashTest, AKillDuringAReplaceLeavesTheOldOrTheNewWholeFile) {
   // The kills must have hit open replaces (a temporary file left behind), and files must have moved on.
   EXPECT_GE(interrupted, kRounds / 10) << "kills that hit a replace in progress: " << interrupted;
   EXPECT_GE(advanced, kRounds / 10) << "rounds in which a new file was committed: " << advanced;
-  std::printf("atomic crash test: %d rounds, %d killed inside a replace, %d committed a new file, %lld µs per replace\n", kRounds,
-              interrupted, advanced, static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(perWrite).count()));
+  std::printf("atomic crash test: %d rounds, %d killed inside a replace, %d committed a new file\n", kRounds, interrupted,
+              advanced);
 }
