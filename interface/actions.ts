@@ -65,6 +65,7 @@ import {
   showClearConfirm,
   updateClearConfirmCount,
 } from './model';
+import { trackActions } from './tracks/actions';
 
 export const actions = {
   // windows and feedback
@@ -146,8 +147,11 @@ export const actions = {
   applyWaypointProps,
   selectWptIcon,
   // operations of subsystems still to come: they answer "В разработке"
-  startNewTrack: notReady,
-  startNewRoute: notReady,
+  openRaceReport: notReady,
+  saveTracksFile: (_format?: string) => notReady(),
+  openTrackFile: (_format?: string) => notReady(),
+  saveRoutesFile: (_format?: string) => notReady(),
+  openRouteFile: (_format?: string) => notReady(),
   saveWaypointsWPT: notReady,
   saveWaypointsGPX: notReady,
   openWaypointFile: (_format?: string) => notReady(),
@@ -157,6 +161,8 @@ export const actions = {
   clearSelectedDataConfirmed,
   setClearConfirmChecks,
   updateClearConfirmCount,
+  // tracks, checkpoint routes, the track player and the ruler
+  ...trackActions,
   // map read-out and view moves, for automation
   getMapStatus,
   setMapView,

@@ -18,6 +18,7 @@ import { installCustomLayers, installMapView, startBaseLayers } from './maps';
 import { installContextMenus } from './shell/context-menu';
 import { installKeyboardHandler } from './shell/keyboard';
 import { installIconPicker, installWaypointEditing } from './waypoints';
+import { installTrackTools, installViewportMarkerRefresh } from './tracks/install';
 import {
   initWorkingDirectory,
   installSnapshotAutosave,
@@ -49,6 +50,7 @@ installMapView();
 installKeyboardHandler();
 // hook: map click and double-click dispatch of the interaction modes
 installWaypointEditing();
+installTrackTools();
 // hook: open the tile cache (not awaited)
 // hook: first base layer "OpenStreetMap" and the layer catalogue request
 startBaseLayers();
@@ -56,7 +58,7 @@ startBaseLayers();
 // hook: document click and map context-menu handlers
 installContextMenus();
 installRaiseOnPress();
-// hook: viewport marker refresh of large tracks
+installViewportMarkerRefresh();
 installDialogInputEnter();
 // hook: icon picker cells
 installIconPicker();

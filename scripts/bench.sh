@@ -6,6 +6,7 @@ build="$(realpath "${1:-build/test}")"
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
   node bench/startup/run.mjs "$build/cmake/host/velmora-desktop" "${BENCH_RUNS:-5}"
 VELMORA_BUILD_DIR="$build" node bench/map-pan/run.mjs
+VELMORA_BUILD_DIR="$build" node bench/large-track/run.mjs
 node bench/race/run.mjs
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
   env VELMORA_BUILD_DIR="$build" npx vite-node bench/tile-fetch/run.ts

@@ -81,7 +81,7 @@ test('every toolbar window opens; later operations answer "В разработк
     await app.locator(`#${id}-win .modal-close`).click();
     await expect(app.locator(`#${id}`)).not.toHaveClass(/open/);
   }
-  const later = ['#btn-trk', '#btn-rte', '#btn-live'];
+  const later = ['#btn-live'];
   for (const control of later) {
     await app.evaluate(() => (document.getElementById('toast')!.textContent = ''));
     await app.locator(control).click();
