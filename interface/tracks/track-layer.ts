@@ -491,8 +491,8 @@ export function addTrackPoint(position: LatLngLike): void {
   if (isModalOpen('modal-tracks')) updateTrackList();
 }
 
-export function finishTrackDraw(): void {
-  const r = S.finishTrackDraw();
+/** Ends drawing or editing that the session accepted: redraw, back to the list, save. */
+function completeTrackTool(r: ReturnType<typeof S.finishTrackDraw> | ReturnType<typeof S.finishTrackEdit>): void {
   if (!r.ok) {
     show(r.message);
     return;
@@ -503,6 +503,10 @@ export function finishTrackDraw(): void {
   openModal('modal-tracks');
   show(r.message);
   saveState();
+}
+
+export function finishTrackDraw(): void {
+  completeTrackTool(S.finishTrackDraw());
 }
 
 export function cancelTrackDraw(): void {
@@ -542,17 +546,7 @@ export function startTrackEdit(): void {
 }
 
 export function finishTrackEdit(): void {
-  const r = S.finishTrackEdit();
-  if (!r.ok) {
-    show(r.message);
-    return;
-  }
-  if (r.track) redrawTrack(r.track);
-  endToolMode();
-  refreshTrackPanels();
-  openModal('modal-tracks');
-  show(r.message);
-  saveState();
+  completeTrackTool(S.finishTrackEdit());
 }
 
 export function cancelTrackEdit(): void {
