@@ -66,6 +66,9 @@ import {
   updateClearConfirmCount,
 } from './model';
 import { trackActions } from './tracks/actions';
+import { getExportPlan, openGpxFile, openRouteFile, openSaveGpxDialog, openTrackFile, openWaypointFile, saveSelectedGPX } from './formats/files-window';
+import { renderLoadedSourceFiles } from './formats/registry-list';
+import { saveRoutesFile, saveTracksFile, saveWaypointsGPX, saveWaypointsWPT } from './formats/save-flow';
 
 export const actions = {
   // windows and feedback
@@ -148,14 +151,19 @@ export const actions = {
   selectWptIcon,
   // operations of subsystems still to come: they answer "В разработке"
   openRaceReport: notReady,
-  saveTracksFile: (_format?: string) => notReady(),
-  openTrackFile: (_format?: string) => notReady(),
-  saveRoutesFile: (_format?: string) => notReady(),
-  openRouteFile: (_format?: string) => notReady(),
-  saveWaypointsWPT: notReady,
-  saveWaypointsGPX: notReady,
-  openWaypointFile: (_format?: string) => notReady(),
   toggleLive: notReady,
+  // file open and save, the files window and the selective export
+  saveTracksFile,
+  openTrackFile,
+  saveRoutesFile,
+  openRouteFile,
+  saveWaypointsWPT,
+  saveWaypointsGPX,
+  openWaypointFile,
+  openGpxFile,
+  openSaveGpxDialog,
+  saveSelectedGPX,
+  renderLoadedSourceFiles,
   // clear-data window
   showClearConfirm,
   clearSelectedDataConfirmed,
@@ -167,6 +175,7 @@ export const actions = {
   getMapStatus,
   setMapView,
   getWaypointsStatus,
+  getExportPlan,
   // the state snapshot, for automation (the host suites and the snapshot benchmark)
   collectState,
   applyState,

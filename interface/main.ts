@@ -29,6 +29,7 @@ import {
   setSnapshotMapHooks,
 } from './model';
 import { snapshotMapView } from './maps';
+import { installDialogFolders, installFileFlow } from './formats/files-window';
 
 document.documentElement.dataset.version = BUILD.version;
 installActions();
@@ -55,6 +56,7 @@ installTrackTools();
 // hook: first base layer "OpenStreetMap" and the layer catalogue request
 startBaseLayers();
 // hook: remembered dialog folders
+installDialogFolders();
 // hook: document click and map context-menu handlers
 installContextMenus();
 installRaiseOnPress();
@@ -70,6 +72,7 @@ installStateFileAutosave();
 // hook: custom layers
 installCustomLayers();
 // hook: files dropped onto the map
+installFileFlow();
 // hook: offline-map drop zone
 installHelpKey();
 void initApp();
