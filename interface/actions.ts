@@ -16,6 +16,17 @@ import {
   openWaypointMapByIndex,
   openWaypointMarkerMap,
 } from './shell/external-maps';
+import {
+  getRaceReportStatus,
+  openRaceReport,
+  rrClose,
+  rrExportHTML,
+  rrGenerate,
+  rrRender,
+  rrShowCursor,
+  rrSwitchTab,
+  rrZoomSegment,
+} from './race/panel';
 import { checkForUpdates, fallbackCheckForUpdates, getUpdateState, installPendingUpdate } from './shell/updates';
 import { closeCtxMenu, ctxAction, ctxMapAction } from './shell/context-menu';
 import {
@@ -150,8 +161,17 @@ export const actions = {
   applyWaypointProps,
   selectWptIcon,
   // operations of subsystems still to come: they answer "В разработке"
-  openRaceReport: notReady,
   toggleLive: notReady,
+  // race report: dialog, panel, charts, timeline, overlays and export
+  openRaceReport,
+  rrGenerate,
+  rrRender,
+  rrSwitchTab,
+  rrZoomSegment,
+  rrShowCursor,
+  rrClose,
+  rrExportHTML,
+  getRaceReportStatus,
   // file open and save, the files window and the selective export
   saveTracksFile,
   openTrackFile,

@@ -1,4 +1,5 @@
-// Race analysis benchmark: a 100,000-point timed track against a 40-checkpoint route.
+// Race analysis benchmark: a 100,000-point timed track against a 40-checkpoint route; then the
+// panel (cards, table, timeline, charts, map overlays) rendered in chromium.
 // Prints the time of a whole report (reading the point times, matching, the legs and the
 // overall slice) and of its parts, median of N runs after one warm-up run.
 //   node bench/race/run.mjs [runs]
@@ -143,3 +144,47 @@ console.log(
     `${race.rrFmtDist(data.overall.dist)} km, race time ${race.rrFmtTime(data.raceTimeSec)}, ` +
     `${data.overall.stops.length} stops (${race.rrFmtTime(data.overall.stopTime)}), missed ${data.missedCPs.join(', ') || '—'}`,
 );
+
+// The panel in a real page (Playwright chromium, the built test document served on loopback):
+// generation through the dialog, then re-rendering the panel, cards, table, timeline, both
+// charts and the map overlays. Skipped when the document has not been built.
+const { defaultRoot, startStaticServer } = await import(pathToFileURL(path.join(root, 'e2e/support/static-server.mjs')).href);
+const { existsSync } = await import('node:fs');
+if (!existsSync(path.join(defaultRoot(), 'index.html'))) {
+  console.log(`  panel render: skipped (${defaultRoot()}/index.html missing: build the test profile first)`);
+} else {
+  const { chromium } = await import('@playwright/test');
+  const served = await startStaticServer(defaultRoot());
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium' });
+  try {
+    const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
+    await page.addInitScript(() => localStorage.setItem('vmd-onboarding-done', '1'));
+    await page.goto(served.url);
+    await page.waitForFunction(() => typeof window.app === 'object' && typeof window.Chart === 'function');
+    const out = await page.evaluate(
+      ([t, r, n]) => {
+        window.app.applyState({ version: 1, tracks: [t], routes: [r] });
+        window.app.openRaceReport();
+        let s = performance.now();
+        window.app.rrGenerate();
+        const generate = performance.now() - s;
+        const status = window.app.getRaceReportStatus();
+        const renders = [];
+        for (let i = 0; i < n; i++) {
+          s = performance.now();
+          window.app.rrRender();
+          renders.push(performance.now() - s);
+        }
+        return { generate, renders, status };
+      },
+      [track, route, runs],
+    );
+    if (!out.status.open) throw new Error('the page made no report');
+    console.log(`  panel (chromium, ${out.status.charts} charts, ${out.status.overlays} map overlays):`);
+    console.log(`    generate + first render (rrGenerate):  ${out.generate.toFixed(1)} ms`);
+    console.log(`    render (rrRender), median of ${runs}:     ${f(out.renders)}`);
+  } finally {
+    await browser.close();
+    await served.close();
+  }
+}

@@ -7,25 +7,28 @@ import { dialogPaths, fileExtension, lastPathComponent, saveFilterName } from '.
 import { exportRoutesGPX, exportRoutesRTE, exportTracksGPX, exportTracksPLT, exportWaypointsGPX, exportWaypointsWPT, type ExportResult } from './export';
 import { dialogFolders, rememberSaveDir } from './open-flow';
 
-export async function downloadText(fileName: string, mimeType: string, text: string): Promise<void> {
+/** Saves through the host's dialog or as a download; false when the user cancelled the dialog. */
+export async function downloadText(fileName: string, mimeType: string, text: string): Promise<boolean> {
   const host = hostBridge();
   const save = host?.dialogs?.save;
   const files = host?.files;
   if (!host || !save || !files?.writeTextFile) {
     downloadTextFallback(fileName, mimeType, text);
-    return;
+    return true;
   }
   try {
     const ext = fileExtension(fileName);
     const defaultPath = dialogFolders.lastSaveDir ? joinPath(dialogFolders.lastSaveDir, fileName) : fileName;
     const [path] = dialogPaths(await save.call(host.dialogs, { defaultPath, filters: [{ name: saveFilterName(ext), extensions: [ext] }] }));
-    if (path === undefined) return;
+    if (path === undefined) return false;
     rememberSaveDir(path);
     await files.writeTextFile.call(files, path, text);
     showToast(`✓ Сохранено: ${lastPathComponent(path)}`);
+    return true;
   } catch (error) {
     console.warn('Saving through the host failed:', error);
     downloadTextFallback(fileName, mimeType, text);
+    return true;
   }
 }
 
@@ -43,12 +46,12 @@ export function downloadTextFallback(fileName: string, mimeType: string, text: s
   showToast(`✓ Сохранено: ${fileName}`);
 }
 
-export function saveExport(result: ExportResult): Promise<void> {
+export async function saveExport(result: ExportResult): Promise<void> {
   if (!result.ok) {
     showToast(result.toast);
-    return Promise.resolve();
+    return;
   }
-  return downloadText(result.fileName, result.mimeType, result.text);
+  await downloadText(result.fileName, result.mimeType, result.text);
 }
 
 export const saveWaypointsWPT = () => saveExport(exportWaypointsWPT());

@@ -5,6 +5,7 @@ import { mapState } from '../maps';
 import { findRoute, findTrack, routes, setViewHooks, tracks, type Route, type Track } from '../model';
 import { onModalOpen } from '../shell/modals';
 import { setToolHooks } from '../shell/tool-hooks';
+import { rrTrackRemoved } from '../race/panel';
 import { getCurrentMode, setMode } from '../waypoints';
 import { trackPointTooltipLines } from './format';
 import { routeLineShown } from './route-layer';
@@ -19,6 +20,7 @@ function trackRemoved(track: Track): void {
   TL.eraseTrack(track);
   const { endedTool } = S.forgetTrack(track);
   RP.trackPlayer().stopForTrack(track.id);
+  rrTrackRemoved(track.id);
   if (endedTool) {
     const mode = getCurrentMode();
     if (mode === 'track' || mode === 'trackedit') setMode('hand');

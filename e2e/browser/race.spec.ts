@@ -1,0 +1,245 @@
+// Race report in the browser: dialog, generation, cards and legs table, tabs, charts, timeline,
+// map overlays, zoom to a leg, resize, close and the HTML export.
+import type { Page } from '@playwright/test';
+import { readFileSync } from 'node:fs';
+import { expect, test } from './fixtures';
+
+const LAT0 = 55.75;
+const LNG = 37.6;
+const DEG_PER_M = 180 / (Math.PI * 6_371_000);
+const T0 = Date.UTC(2024, 5, 1, 8, 0, 0);
+
+/** 3 km north in 100 m steps at 10, 20, 30 km/h, standing 60 s at 500 m. */
+function raceTrack() {
+  const points: { lat: number; lng: number }[] = [];
+  const pointsData: { time: string }[] = [];
+  let t = T0;
+  const push = (n: number) => {
+    points.push({ lat: LAT0 + n * DEG_PER_M, lng: LNG });
+    pointsData.push({ time: new Date(t).toISOString() });
+  };
+  let n = 0;
+  for (const kmh of [10, 20, 30]) {
+    for (let i = 0; i < 10; i++) {
+      push(n);
+      if (n === 500) for (let s = 0; s < 6; s++) { t += 10_000; push(n); }
+      n += 100;
+      t += (100 / (kmh / 3.6)) * 1000;
+    }
+  }
+  push(n);
+  return { id: 1, name: 'Этап 1/2', points, pointsData };
+}
+
+async function inject(page: Page) {
+  await page.evaluate(
+    ([track, lat0, lng, dpm]) =>
+      window.app.applyState({
+        version: 1,
+        tracks: [track, { id: 2, name: 'Без времени', points: [{ lat: 1, lng: 1 }, { lat: 1.1, lng: 1.1 }] }],
+        routes: [
+          {
+            id: 1,
+            name: 'Этап <1>',
+            points: [0, 1000, 1500, 2000, 3000].map((n, i) => ({ lat: lat0 + n * dpm, lng: i === 2 ? lng + 0.05 : lng })),
+            labels: ['A', 'B', 'X&', 'C', 'D'],
+          },
+        ],
+      }),
+    [raceTrack(), LAT0, LNG, DEG_PER_M] as const,
+  );
+}
+
+async function generate(page: Page) {
+  await page.evaluate(() => window.app.openModal('modal-tracks'));
+  await page.locator('#modal-tracks').getByRole('button', { name: 'Race Report', exact: true }).click();
+  const dialog = page.locator('#modal-race-report');
+  await expect(dialog).toHaveClass(/open/);
+  await expect(dialog.locator('#rr-track option')).toHaveText(['Этап 1/2 (3.0 км)']);
+  await expect(dialog.locator('#rr-route option')).toHaveText(['Этап <1> (5 КП)']);
+  await expect(dialog.locator('#rr-radius')).toHaveValue('30');
+  await dialog.getByRole('button', { name: 'Сформировать' }).click();
+  await expect(dialog).not.toHaveClass(/open/);
+}
+
+test('generate a report: cards, legs table, tabs, overlays, zoom, resize, export, close', async ({ app: page }) => {
+  await inject(page);
+  await generate(page);
+  const panel = page.locator('#race-report-panel');
+  await expect(panel).toBeVisible();
+  await expect(panel.locator('#rr-info')).toHaveText('Этап 1/2 × Этап <1> · 4/5 КП');
+  expect(Math.round((await panel.boundingBox())!.height)).toBe(280);
+
+  const cards = await panel.locator('.rr-card').evaluateAll((els) =>
+    els.map((e) => [e.querySelector('.rr-card-label')!.textContent, e.querySelector('.rr-card-val')!.textContent]),
+  );
+  expect(cards).toEqual([
+    ['Дистанция', '3.00 км'],
+    ['Время гонки', '12:00'],
+    ['В движении', '11:00'],
+    ['Стоянки', '1:00'],
+    ['Ср. скорость', '15.0 км/ч'],
+    ['Ср. в движении', '16.4 км/ч'],
+    ['Макс. скорость', '30.0 км/ч'],
+    ['Набор ↑', '0 м'],
+    ['Сброс ↓', '0 м'],
+    ['Пропущено КП', 'X&'],
+  ]);
+
+  const header = await panel.locator('.rr-table th').allTextContents();
+  expect(header).toEqual(['#', 'Участок', 'Расст.', 'Время', 'Ср.V', 'Стоянки', 'Набор↑', 'Эфф.']);
+  const rows = panel.locator('.rr-table tbody tr');
+  expect(await rows.evaluateAll((trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent)))).toEqual([
+    ['1', 'A → B', '1.00 км', '7:00', '8.6', '1:00', '+0м', '100%'],
+    ['2', 'B → C', '1.00 км', '3:00', '20.0', '—', '+0м', '100%'],
+    ['3', 'C → D', '1.00 км', '2:00', '30.0', '—', '+0м', '100%'],
+  ]);
+  expect(await rows.evaluateAll((trs) => trs.map((tr) => tr.className))).toEqual(['rr-row rr-slow', 'rr-row', 'rr-row rr-fast']);
+  await expect(rows.first()).toHaveAttribute('title', 'Клик — показать на карте');
+
+  // overlays: 8 path chunks (36 steps of 5), one stop, four passage badges, one missed badge
+  expect(await page.evaluate(() => window.app.getRaceReportStatus())).toMatchObject({ open: true, overlays: 8 + 1 + 4 + 1 });
+  await expect(page.locator('.rr-badge-missed')).toHaveText('✕ X&');
+  await expect(page.locator('.rr-badge:not(.rr-badge-missed)')).toHaveCount(4);
+
+  // zoom to the last leg: the map centre moves into it
+  await rows.nth(2).click();
+  await expect
+    .poll(async () => (await page.evaluate(() => window.app.getMapStatus())).center?.lat)
+    .toBeCloseTo(LAT0 + 2500 * DEG_PER_M, 3);
+
+  // tabs and the charts
+  await panel.getByRole('button', { name: 'Графики', exact: true }).click();
+  await expect(panel.locator('#rr-charts')).toBeVisible();
+  await expect(panel.locator('#rr-segments')).toBeHidden();
+  await expect.poll(() => page.evaluate(() => window.app.getRaceReportStatus().charts)).toBe(2);
+  // the checkpoint lines come from the annotation plugin
+  expect(await page.evaluate(() => window.app.getRaceReportStatus().annotations)).toBe(4);
+  const canvas = panel.locator('#rr-chart-speed');
+  const box = (await canvas.boundingBox())!;
+  // the charts are re-created 50 ms after the switch: keep moving until the new one answers
+  let x = 0.5;
+  await expect
+    .poll(async () => {
+      x = x > 0.8 ? 0.5 : x + 0.05;
+      await page.mouse.move(box.x + box.width * x, box.y + box.height / 2);
+      return page.evaluate(() => window.app.getRaceReportStatus().cursor);
+    })
+    .toBe(true);
+
+  await panel.getByRole('button', { name: 'Timeline', exact: true }).click();
+  await expect(panel.locator('#rr-charts')).toBeHidden();
+  const blocks = panel.locator('.rr-tl-block');
+  expect(await blocks.evaluateAll((bs) => bs.map((b) => b.className.replace('rr-tl-block rr-tl-', '')))).toEqual(['move', 'stop', 'move', 'move', 'move']);
+  await expect(panel.locator('.rr-tl-label')).toHaveText(['A', 'B', 'C', 'D']);
+  // passages at 0, 7, 10 and 12 minutes of 12
+  expect(await panel.locator('.rr-tl-label').evaluateAll((ls) => ls.map((l) => (l as HTMLElement).style.left))).toEqual(['0%', '58.33%', '83.33%', '100%']);
+  await expect(panel.locator('.rr-tl-stop .rr-tl-tip')).toHaveText('Стоянка 1:00');
+
+  // resize by the top edge, kept within 150 px … 70 % of the window
+  const edge = (await panel.locator('#rr-resize').boundingBox())!;
+  await page.mouse.move(edge.x + 200, edge.y + 2);
+  await page.mouse.down();
+  await page.mouse.move(edge.x + 200, edge.y - 98, { steps: 4 });
+  await page.mouse.up();
+  expect(Math.round((await panel.boundingBox())!.height)).toBe(380);
+  const edge2 = (await panel.locator('#rr-resize').boundingBox())!;
+  await page.mouse.move(edge2.x + 200, edge2.y + 2);
+  await page.mouse.down();
+  await page.mouse.move(edge2.x + 200, edge2.y - 2000, { steps: 4 });
+  await page.mouse.up();
+  expect(Math.round((await panel.boundingBox())!.height)).toBe(Math.round(page.viewportSize()!.height * 0.7));
+  await page.mouse.move(edge.x + 200, (await panel.locator('#rr-resize').boundingBox())!.y + 2);
+  await page.mouse.down();
+  await page.mouse.move(edge.x + 200, 5000, { steps: 4 });
+  await page.mouse.up();
+  expect(Math.round((await panel.boundingBox())!.height)).toBe(150);
+
+  // export through the save flow (a download in the browser)
+  const pending = page.waitForEvent('download');
+  await panel.getByRole('button', { name: 'Экспорт', exact: true }).click();
+  const d = await pending;
+  expect(d.suggestedFilename()).toBe('report_Этап_1_2.html');
+  const html = readFileSync((await d.path())!, 'utf8');
+  expect(html).toContain('<title>Race Report: Этап 1/2</title>');
+  expect(html).toContain('<h2>Этап 1/2 × Этап &lt;1&gt;</h2>');
+  expect(html).toContain('<p>Пропущенные КП: X&amp;</p>');
+  expect(html.match(/<tr class="(fast|slow)">/g)).toEqual(['<tr class="slow">', '<tr class="fast">']);
+  await expect(page.locator('#toast')).toHaveText('✓ Отчёт сохранён');
+
+  await panel.getByTitle('Закрыть отчёт').click();
+  await expect(panel).toBeHidden();
+  expect(await page.evaluate(() => window.app.getRaceReportStatus())).toEqual({ open: false, overlays: 0, cursor: false, charts: 0, annotations: 0 });
+  await expect(page.locator('.rr-badge')).toHaveCount(0);
+});
+
+test('a failed generation keeps the dialog open and shows the reason', async ({ app: page }) => {
+  await page.evaluate(() => window.app.openRaceReport());
+  await expect(page.locator('#rr-track option')).toHaveText(['Нет треков с таймштампами']);
+  await expect(page.locator('#rr-route option')).toHaveText(['Нет маршрутов']);
+  await page.locator('#rr-generate').click();
+  await expect(page.locator('#toast')).not.toBeEmpty();
+  await expect(page.locator('#modal-race-report')).toHaveClass(/open/);
+  await expect(page.locator('#race-report-panel')).toBeHidden();
+});
+
+test('without the chart library everything but the two charts works', async ({ page }) => {
+  await page.route('**/chart.umd.js', (r) => r.abort());
+  await page.route('**/chartjs-plugin-annotation.min.js', (r) => r.abort());
+  await page.addInitScript(() => localStorage.setItem('vmd-onboarding-done', '1'));
+  await page.goto('/');
+  await expect.poll(() => page.evaluate(() => typeof window.app)).toBe('object');
+  expect(await page.evaluate(() => typeof (window as { Chart?: unknown }).Chart)).toBe('undefined');
+  await inject(page);
+  await generate(page);
+  const panel = page.locator('#race-report-panel');
+  await expect(panel.locator('.rr-table tbody tr')).toHaveCount(3);
+  await panel.getByRole('button', { name: 'Графики', exact: true }).click();
+  await expect(panel.locator('#rr-chart-missing')).toBeVisible();
+  await panel.getByRole('button', { name: 'Timeline', exact: true }).click();
+  await expect(panel.locator('.rr-tl-block')).toHaveCount(5);
+  expect(await page.evaluate(() => window.app.getRaceReportStatus())).toMatchObject({ open: true, overlays: 14, charts: 0 });
+});
+
+test('charts re-created on the tab take the resized panel', async ({ app: page }) => {
+  await inject(page);
+  await generate(page);
+  const panel = page.locator('#race-report-panel');
+  await panel.getByRole('button', { name: 'Графики', exact: true }).click();
+  await expect.poll(async () => (await panel.locator('#rr-chart-speed').boundingBox())?.height ?? 0).toBeGreaterThan(50);
+  const before = (await panel.locator('#rr-chart-speed').boundingBox())!.height;
+  await panel.getByRole('button', { name: 'Сегменты', exact: true }).click();
+  const edge = (await panel.locator('#rr-resize').boundingBox())!;
+  await page.mouse.move(edge.x + 200, edge.y + 2);
+  await page.mouse.down();
+  await page.mouse.move(edge.x + 200, edge.y - 118, { steps: 4 });
+  await page.mouse.up();
+  await panel.getByRole('button', { name: 'Графики', exact: true }).click();
+  await expect.poll(async () => Math.round((await panel.locator('#rr-chart-speed').boundingBox())!.height - before)).toBe(120);
+});
+
+test('a track with one readable time gives "—" figures and no timeline, never NaN', async ({ app: page }) => {
+  const track = raceTrack();
+  track.pointsData = track.pointsData.map((d, i) => (i === 0 ? d : { time: i % 2 ? 'вчера' : '2024-02-30T08:00:00Z' }));
+  await page.evaluate(
+    ([t, lat0, lng, dpm]) =>
+      window.app.applyState({
+        version: 1,
+        tracks: [t],
+        routes: [{ id: 1, name: 'R', points: [0, 1000, 3000].map((n) => ({ lat: lat0 + n * dpm, lng })), labels: ['A', 'B', 'C'] }],
+      }),
+    [track, LAT0, LNG, DEG_PER_M] as const,
+  );
+  await page.evaluate(() => window.app.openRaceReport());
+  await page.locator('#rr-generate').click();
+  const panel = page.locator('#race-report-panel');
+  await expect(panel).toBeVisible();
+  const text = (await panel.textContent()) ?? '';
+  expect(text).not.toMatch(/NaN|undefined|Infinity/);
+  await expect(panel.locator('.rr-card-val').nth(1)).toHaveText('—');
+  await expect(panel.locator('.rr-table tbody tr')).toHaveCount(2);
+  await panel.getByRole('button', { name: 'Timeline', exact: true }).click();
+  await expect(panel.locator('#rr-timeline')).toHaveText('Недостаточно данных');
+  await panel.getByRole('button', { name: 'Графики', exact: true }).click();
+  await expect.poll(() => page.evaluate(() => window.app.getRaceReportStatus().charts)).toBe(2);
+});

@@ -1,0 +1,470 @@
+// The report's dialog, panel, charts, timeline and map overlays. The analysis it shows lives in
+// the pure modules beside this one.
+import type * as Leaflet from 'leaflet';
+import { leaflet } from '../maps/leaflet-global';
+import { mapState } from '../maps';
+import { escapeHtml, findRoute, findTrack, routes, tracks, waypoints } from '../model';
+import { closeModal, onModalOpen, openModal } from '../shell/modals';
+import { showToast } from '../shell/toast';
+import { downloadText } from '../formats/save-flow';
+import { rrData, setRrData } from './current';
+import { rrFmtDist, rrFmtSpeed, rrFmtTime, RR_DASH } from './format';
+import { rrRouteChoices, rrTrackChoices, rrReadRadius, rrReadStartMode, rrReadTimeField } from './inputs';
+import { rrLegChartSpeeds, rrLegPaceClasses } from './pace';
+import {
+  rrExportDocument,
+  rrExportFileName,
+  rrLegCells,
+  rrPathChunks,
+  rrRangeDistLabels,
+  rrRangeSpeeds,
+  rrTimelineIntervals,
+  RR_LEG_COLUMNS,
+} from './present';
+import { rrBuildReport } from './report';
+import { rrPointTime } from './time';
+
+type RrTab = 'segments' | 'charts' | 'timeline';
+interface ChartLike {
+  destroy(): void;
+  resize(): void;
+}
+type ChartCtor = new (canvas: HTMLCanvasElement, config: unknown) => ChartLike;
+
+let overlays: Leaflet.Layer[] = [];
+let cursor: Leaflet.CircleMarker | null = null;
+let speedChart: ChartLike | null = null;
+let legChart: ChartLike | null = null;
+let resizeReady = false;
+let chartTimer: ReturnType<typeof setTimeout> | null = null;
+let speedAnnotations = 0;
+
+const byId = <T extends HTMLElement>(id: string) => document.getElementById(id) as T | null;
+
+function fill(select: HTMLSelectElement | null, choices: { value: string; text: string }[]): void {
+  if (!select) return;
+  select.replaceChildren(
+    ...choices.map((c) => {
+      const o = document.createElement('option');
+      o.value = c.value;
+      o.textContent = c.text;
+      return o;
+    }),
+  );
+}
+
+function prepareDialog(): void {
+  fill(byId<HTMLSelectElement>('rr-track'), rrTrackChoices(tracks));
+  fill(byId<HTMLSelectElement>('rr-route'), rrRouteChoices(routes));
+  const radius = byId<HTMLInputElement>('rr-radius');
+  if (radius) radius.value = '30';
+}
+
+let hookInstalled = false;
+export function openRaceReport(): void {
+  if (!hookInstalled) {
+    hookInstalled = true;
+    onModalOpen('modal-race-report', prepareDialog);
+  }
+  openModal('modal-race-report');
+}
+
+export function rrGenerate(): void {
+  const value = (id: string) => byId<HTMLInputElement>(id)?.value ?? '';
+  const checked = document.querySelector<HTMLInputElement>('input[name="rr-start"]:checked');
+  const result = rrBuildReport({
+    track: findTrack(Number(value('rr-track'))),
+    route: findRoute(Number(value('rr-route'))),
+    waypoints,
+    defaultRadius: rrReadRadius(value('rr-radius')),
+    startMode: rrReadStartMode(checked?.value),
+    manualTime: {
+      hours: rrReadTimeField(value('rr-start-h')),
+      minutes: rrReadTimeField(value('rr-start-m')),
+      seconds: rrReadTimeField(value('rr-start-s')),
+    },
+  });
+  if (!result.ok) {
+    showToast(result.message);
+    return;
+  }
+  setRrData(result.data);
+  closeModal('modal-race-report');
+  rrRender();
+}
+
+interface ChartGlobal {
+  register?: (...plugins: unknown[]) => void;
+  registry?: { plugins?: { get?: (id: string) => unknown } };
+}
+
+function chartCtor(): ChartCtor | null {
+  const c = (globalThis as { Chart?: unknown }).Chart;
+  if (typeof c !== 'function') return null;
+  // the annotation plugin registers itself when it finds the global; register it if it did not
+  const g = c as ChartGlobal;
+  const plugin = (globalThis as Record<string, unknown>)['chartjs-plugin-annotation'];
+  try {
+    if (plugin && !g.registry?.plugins?.get?.('annotation')) g.register?.(plugin);
+  } catch {
+    /* a chart without checkpoint lines is still a chart */
+  }
+  return c as ChartCtor;
+}
+
+function destroyCharts(): void {
+  speedChart?.destroy();
+  legChart?.destroy();
+  speedChart = null;
+  legChart = null;
+}
+
+function card(label: string, value: string, accent = false): string {
+  return `<div class="rr-card${accent ? ' rr-card-accent' : ''}"><div class="rr-card-label">${escapeHtml(label)}</div><div class="rr-card-val">${escapeHtml(value)}</div></div>`;
+}
+
+function metres(v: number): string {
+  return Number.isFinite(v) ? `${Math.round(v)} м` : RR_DASH;
+}
+
+function renderCards(): void {
+  const d = rrData;
+  const el = byId('rr-cards');
+  if (!d || !el) return;
+  const o = d.overall;
+  el.innerHTML = [
+    card('Дистанция', `${rrFmtDist(o.dist)} км`),
+    card('Время гонки', rrFmtTime(d.raceTimeSec), true),
+    card('В движении', rrFmtTime(o.moveTime)),
+    card('Стоянки', rrFmtTime(o.stopTime)),
+    card('Ср. скорость', `${rrFmtSpeed(o.avgSpeed)} км/ч`),
+    card('Ср. в движении', `${rrFmtSpeed(o.moveSpeed)} км/ч`),
+    card('Макс. скорость', `${rrFmtSpeed(o.maxSpeed)} км/ч`),
+    card('Набор ↑', metres(o.elevGain)),
+    card('Сброс ↓', metres(o.elevLoss)),
+    card('Пропущено КП', d.missedCPs.length > 0 ? d.missedCPs.join(', ') : RR_DASH),
+  ].join('');
+}
+
+function renderTable(): void {
+  const d = rrData;
+  const el = byId('rr-segments');
+  if (!d || !el) return;
+  if (d.segments.length === 0) {
+    el.innerHTML = '<div class="rr-empty">Нет сегментов (трек не проходит через КП)</div>';
+    return;
+  }
+  const classes = rrLegPaceClasses(d.segments);
+  const rows = d.segments
+    .map((leg, i) => {
+      const cls = classes[i] === 'normal' ? '' : ` rr-${classes[i]}`;
+      const cells = rrLegCells(leg, ' → ').map((c) => `<td>${escapeHtml(c)}</td>`).join('');
+      return `<tr class="rr-row${cls}" data-leg="${i}" title="Клик — показать на карте">${cells}</tr>`;
+    })
+    .join('');
+  el.innerHTML = `<table class="rr-table"><thead><tr>${RR_LEG_COLUMNS.map((c) => `<th>${escapeHtml(c)}</th>`).join('')}</tr></thead><tbody>${rows}</tbody></table>`;
+  for (const tr of el.querySelectorAll<HTMLElement>('tr[data-leg]')) {
+    const leg = d.segments[Number(tr.dataset.leg)];
+    tr.addEventListener('click', () => rrZoomSegment(leg.fromIdx, leg.toIdx));
+  }
+}
+
+function timeAt(i: number): number {
+  return rrData ? (rrPointTime(rrData.track, i) ?? 0) : 0;
+}
+
+function renderTimeline(): void {
+  const d = rrData;
+  const el = byId('rr-timeline');
+  if (!d || !el) return;
+  if (!d.raceTimeSec || d.segments.length === 0) {
+    el.innerHTML = '<div class="rr-empty">Недостаточно данных</div>';
+    return;
+  }
+  const t0 = timeAt(d.raceStartIdx);
+  const total = timeAt(d.raceEndIdx) - t0;
+  if (!(total > 0)) {
+    el.innerHTML = '<div class="rr-empty">Нет временных данных</div>';
+    return;
+  }
+  const bar = document.createElement('div');
+  bar.className = 'rr-tl-bar';
+  for (const iv of rrTimelineIntervals(d.segments)) {
+    const block = document.createElement('div');
+    block.className = `rr-tl-block rr-tl-${iv.kind}`;
+    const width = ((timeAt(iv.to) - timeAt(iv.from)) / total) * 100;
+    block.style.width = `max(${(Number.isFinite(width) ? Math.max(width, 0) : 0).toFixed(2)}%, 2px)`;
+    const tip = document.createElement('span');
+    tip.className = 'rr-tl-tip';
+    tip.textContent = iv.kind === 'stop' ? `Стоянка ${rrFmtTime(iv.duration)}` : `${iv.leg.fromLabel}→${iv.leg.toLabel}`;
+    block.append(tip);
+    block.addEventListener('click', () => rrZoomSegment(iv.from, iv.to));
+    bar.append(block);
+  }
+  const labels = document.createElement('div');
+  labels.className = 'rr-tl-labels';
+  for (const cp of d.hitCPs) {
+    const span = document.createElement('span');
+    span.className = 'rr-tl-label';
+    const left = ((timeAt(cp.trackIdx) - t0) / total) * 100;
+    span.style.left = `${Number.isFinite(left) ? left.toFixed(2) : 0}%`;
+    span.textContent = cp.label;
+    labels.append(span);
+  }
+  el.replaceChildren(bar, labels);
+}
+
+function renderCharts(): void {
+  destroyCharts();
+  const d = rrData;
+  const missing = byId('rr-chart-missing');
+  const Chart = chartCtor();
+  if (missing) missing.hidden = Chart !== null;
+  if (!d || !Chart) return;
+  const speedCanvas = byId<HTMLCanvasElement>('rr-chart-speed');
+  const labels = rrRangeDistLabels(d);
+  const speeds = rrRangeSpeeds(d);
+  const axisText = '#5a7aaa';
+  const grid = 'rgba(42,74,122,0.3)';
+  const annotations: Record<string, unknown> = {};
+  d.hitCPs.forEach((cp, i) => {
+    if (cp.trackIdx < d.raceStartIdx || cp.trackIdx > d.raceEndIdx) return;
+    annotations[`cp${i}`] = {
+      type: 'line',
+      xMin: labels[cp.trackIdx - d.raceStartIdx],
+      xMax: labels[cp.trackIdx - d.raceStartIdx],
+      borderColor: 'rgba(255,255,255,0.3)',
+      borderWidth: 1,
+      borderDash: [4, 4],
+      label: { display: true, content: cp.label, position: 'start', color: '#9ab8d0', backgroundColor: 'transparent', font: { size: 9 } },
+    };
+  });
+  const axis = (title: string, extra: Record<string, unknown> = {}) => ({
+    title: { display: true, text: title, color: axisText, font: { size: 10 } },
+    ticks: { color: axisText, font: { size: 9 }, ...extra },
+    grid: { color: grid },
+  });
+  speedAnnotations = Object.keys(annotations).length;
+  try {
+    if (speedCanvas) {
+      speedChart = new Chart(speedCanvas, {
+        type: 'line',
+        data: {
+          labels,
+          datasets: [{ label: 'Скорость (км/ч)', data: speeds, borderColor: '#4adf7a', borderWidth: 1.5, pointRadius: 0, fill: false, tension: 0.3 }],
+        },
+        options: {
+          responsive: true,
+          maintainAspectRatio: false,
+          animation: false,
+          interaction: { mode: 'index', intersect: false },
+          plugins: {
+            legend: { display: false },
+            tooltip: {
+              callbacks: {
+                title: (items: { label: string }[]) => `${items[0]?.label ?? ''} км`,
+                label: (item: { parsed: { y: number } }) => `Скорость: ${item.parsed.y.toFixed(1)} км/ч`,
+              },
+            },
+            annotation: { annotations },
+          },
+          scales: { x: axis('км', { maxTicksLimit: 15 }), y: axis('км/ч') },
+          onHover: (_e: unknown, elements: { index: number }[]) => {
+            const first = elements[0];
+            if (!first || !rrData) return;
+            const p = rrData.track.points[first.index + rrData.raceStartIdx];
+            if (p) rrShowCursor(p.lat, p.lng);
+          },
+        },
+      });
+    }
+    const legCanvas = byId<HTMLCanvasElement>('rr-chart-seg-speed');
+    if (legCanvas && d.segments.length > 0) {
+      const { values, classes } = rrLegChartSpeeds(d.segments);
+      const colour = { fast: '#4adf7a', slow: '#e07070', normal: '#e0a050' };
+      legChart = new Chart(legCanvas, {
+        type: 'bar',
+        data: {
+          labels: d.segments.map((s) => `${s.fromLabel}→${s.toLabel}`),
+          datasets: [{ label: 'Ср. скорость (км/ч)', data: values, backgroundColor: classes.map((c) => colour[c]), borderRadius: 4 }],
+        },
+        options: {
+          responsive: true,
+          maintainAspectRatio: false,
+          animation: false,
+          plugins: { legend: { display: false }, tooltip: { callbacks: { label: (item: { parsed: { y: number } }) => `${item.parsed.y} км/ч` } } },
+          scales: { x: { ...axis(''), title: { display: false }, grid: { display: false } }, y: axis('км/ч') },
+          onClick: (_e: unknown, elements: { index: number }[]) => {
+            const leg = elements[0] && rrData?.segments[elements[0].index];
+            if (leg) rrZoomSegment(leg.fromIdx, leg.toIdx);
+          },
+        },
+      });
+    }
+  } catch (error) {
+    console.warn('Race report charts failed:', error);
+    destroyCharts();
+    if (missing) missing.hidden = false;
+  }
+}
+
+function removeOverlays(): void {
+  const map = mapState.map;
+  for (const layer of overlays) map?.removeLayer(layer);
+  overlays = [];
+  if (cursor) map?.removeLayer(cursor);
+  cursor = null;
+}
+
+function badge(L: ReturnType<typeof leaflet>, lat: number, lng: number, text: string, cls: string): Leaflet.Marker {
+  return L.marker([lat, lng], {
+    interactive: false,
+    keyboard: false,
+    icon: L.divIcon({ className: 'rr-badge-anchor', html: `<span class="${cls}">${escapeHtml(text)}</span>`, iconSize: [0, 0], iconAnchor: [-8, 12] }),
+  });
+}
+
+export function rrRenderMapOverlays(): void {
+  removeOverlays();
+  const map = mapState.map;
+  const d = rrData;
+  if (!map || !d) return;
+  const L = leaflet();
+  const pts = d.track.points;
+  const add = (layer: Leaflet.Layer) => {
+    layer.addTo(map);
+    overlays.push(layer);
+  };
+  const speeds = rrRangeSpeeds(d);
+  for (const chunk of rrPathChunks(speeds)) {
+    const line = pts.slice(d.raceStartIdx + chunk.from, d.raceStartIdx + chunk.to + 1).map((p) => [p.lat, p.lng] as [number, number]);
+    add(L.polyline(line, { color: chunk.color, weight: 5, opacity: 0.85, interactive: false }));
+  }
+  for (const stop of d.overall.stops) {
+    if (!Number.isFinite(stop.lat) || !Number.isFinite(stop.lng)) continue;
+    const m = L.circleMarker([stop.lat, stop.lng], { radius: 8, color: '#e07070', fillColor: '#e07070', fillOpacity: 0.7, weight: 2 });
+    m.bindPopup(`<b>Стоянка</b><br>${escapeHtml(rrFmtTime(stop.duration))}`);
+    add(m);
+  }
+  for (const cp of d.hitCPs) {
+    const p = pts[cp.trackIdx];
+    if (!p) continue;
+    const time = cp.time !== null ? ` ${new Date(cp.time).toLocaleTimeString('ru-RU')}` : '';
+    add(badge(L, p.lat, p.lng, `${cp.label}${time}`, 'rr-badge'));
+  }
+  for (const cp of d.cpHits) {
+    if (cp.hit) continue;
+    const p = d.route.points[cp.cpIdx];
+    if (p) add(badge(L, p.lat, p.lng, `✕ ${cp.label}`, 'rr-badge rr-badge-missed'));
+  }
+}
+
+function setupResize(): void {
+  if (resizeReady) return;
+  const handle = byId('rr-resize');
+  const panel = byId('race-report-panel');
+  if (!handle || !panel) return;
+  resizeReady = true;
+  handle.addEventListener('mousedown', (down) => {
+    down.preventDefault();
+    const startY = down.clientY;
+    const startH = panel.getBoundingClientRect().height;
+    const move = (e: MouseEvent) => {
+      const h = Math.min(Math.max(startH - (e.clientY - startY), 150), window.innerHeight * 0.7);
+      panel.style.height = `${h}px`;
+      mapState.map?.invalidateSize();
+    };
+    const up = () => {
+      document.removeEventListener('mousemove', move);
+      document.removeEventListener('mouseup', up);
+      speedChart?.resize();
+      legChart?.resize();
+    };
+    document.addEventListener('mousemove', move);
+    document.addEventListener('mouseup', up);
+  });
+}
+
+export function rrRender(): void {
+  const d = rrData;
+  const panel = byId('race-report-panel');
+  if (!d || !panel) return;
+  panel.hidden = false;
+  panel.style.height = '280px';
+  const info = byId('rr-info');
+  if (info) info.textContent = `${d.track.name} × ${d.route.name} · ${d.hitCPs.length}/${d.cpHits.length} КП`;
+  renderCards();
+  renderTable();
+  renderCharts();
+  renderTimeline();
+  rrRenderMapOverlays();
+  setupResize();
+  rrSwitchTab('segments');
+  mapState.map?.invalidateSize();
+}
+
+export function rrSwitchTab(name: unknown): void {
+  const tab: RrTab = name === 'charts' || name === 'timeline' ? name : 'segments';
+  for (const b of document.querySelectorAll<HTMLElement>('#race-report-panel [data-rr-tab]')) b.classList.toggle('active', b.dataset.rrTab === tab);
+  for (const c of document.querySelectorAll<HTMLElement>('#race-report-panel [data-rr-content]')) c.hidden = c.dataset.rrContent !== tab;
+  if (tab === 'charts') {
+    if (chartTimer) clearTimeout(chartTimer);
+    chartTimer = setTimeout(() => {
+      chartTimer = null;
+      if (rrData) renderCharts();
+    }, 50);
+  }
+}
+
+export function rrZoomSegment(from: unknown, to: unknown): void {
+  const d = rrData;
+  const map = mapState.map;
+  if (!d || !map) return;
+  const a = Math.max(0, Math.floor(Number(from)));
+  const b = Math.min(d.track.points.length - 1, Math.floor(Number(to)));
+  if (!Number.isFinite(a) || !Number.isFinite(b) || b < a) return;
+  const pts = d.track.points.slice(a, b + 1).filter((p) => Number.isFinite(p?.lat) && Number.isFinite(p?.lng));
+  if (pts.length === 0) return;
+  map.fitBounds(leaflet().latLngBounds(pts.map((p) => [p.lat, p.lng] as [number, number])).pad(0.15));
+}
+
+export function rrShowCursor(lat: unknown, lng: unknown): void {
+  const map = mapState.map;
+  if (!map || !rrData || typeof lat !== 'number' || typeof lng !== 'number' || !Number.isFinite(lat) || !Number.isFinite(lng)) return;
+  if (cursor) cursor.setLatLng([lat, lng]);
+  else {
+    cursor = leaflet().circleMarker([lat, lng], { radius: 6, color: '#fff', weight: 2, fillColor: '#4a8adf', fillOpacity: 1, interactive: false });
+    cursor.addTo(map);
+  }
+}
+
+export function rrClose(): void {
+  const panel = byId('race-report-panel');
+  if (panel) panel.hidden = true;
+  if (chartTimer) clearTimeout(chartTimer);
+  chartTimer = null;
+  removeOverlays();
+  destroyCharts();
+  setRrData(null);
+  mapState.map?.invalidateSize();
+}
+
+/** Closes the report when its track is the one removed. */
+export function rrTrackRemoved(trackId: number): void {
+  if (rrData && rrData.track.id === trackId) rrClose();
+}
+
+export async function rrExportHTML(): Promise<void> {
+  const d = rrData;
+  if (!d) return;
+  const html = rrExportDocument(d, new Date().toLocaleDateString('ru-RU'));
+  if (await downloadText(rrExportFileName(d.track.name), 'text/html', html)) showToast('✓ Отчёт сохранён');
+}
+
+/** Read-out for automation. */
+export function getRaceReportStatus(): { open: boolean; overlays: number; cursor: boolean; charts: number; annotations: number } {
+  const registry = (globalThis as { Chart?: ChartGlobal }).Chart?.registry;
+  // checkpoint lines count only when the annotation plugin is there to draw them
+  const annotations = speedChart && registry?.plugins?.get?.('annotation') ? speedAnnotations : 0;
+  return { open: rrData !== null, overlays: overlays.length, cursor: cursor !== null, charts: (speedChart ? 1 : 0) + (legChart ? 1 : 0), annotations };
+}

@@ -1,0 +1,167 @@
+// Pure pieces of the report's presentation: per-point speeds, path colours, timeline intervals,
+// the export document and its file name. No DOM, no map.
+import { distanceMeters, escapeHtml } from '../model';
+import { rrFmtDist, rrFmtSpeed, rrFmtTime, RR_DASH } from './format';
+import { rrLegPaceClasses } from './pace';
+import { rrPointTime } from './time';
+import type { RrData, RrLeg } from './types';
+
+/** km/h per point of the race range: the stored speed, else step distance over step time. */
+export function rrRangeSpeeds(data: RrData): number[] {
+  const { track, raceStartIdx: a, raceEndIdx: b } = data;
+  const out: number[] = [];
+  let prevTime: number | null = null;
+  for (let i = a; i <= b; i++) {
+    const pd = track.pointsData?.[i];
+    const t = rrPointTime(track, i);
+    let v = 0;
+    if (pd && typeof pd.speed === 'number' && Number.isFinite(pd.speed)) v = pd.speed * 3.6;
+    else if (i > a && t !== null && prevTime !== null) {
+      const dt = (t - prevTime) / 1000;
+      v = dt > 0 ? (distanceMeters(track.points[i - 1], track.points[i]) / dt) * 3.6 : 0;
+    }
+    out.push(Number.isFinite(v) ? v : 0);
+    prevTime = t;
+  }
+  return out;
+}
+
+/** Cumulative distance labels (km, 3 decimals) from the race start, one per range point. */
+export function rrRangeDistLabels(data: RrData): string[] {
+  const { track, raceStartIdx: a, raceEndIdx: b } = data;
+  const out: string[] = [];
+  let sum = 0;
+  for (let i = a; i <= b; i++) {
+    if (i > a) {
+      const d = distanceMeters(track.points[i - 1], track.points[i]);
+      if (Number.isFinite(d)) sum += d;
+    }
+    out.push((sum / 1000).toFixed(3));
+  }
+  return out;
+}
+
+/** Colour of a path chunk: red-grey at standstill to green at the top speed. */
+export function rrSpeedColor(ratio: number): string {
+  const r = Math.min(Math.max(Number.isFinite(ratio) ? ratio : 0, 0), 1);
+  const mix = (lo: number, hi: number) => Math.round(lo * (1 - r) + hi * r);
+  return `rgb(${mix(224, 74)}, ${mix(112, 223)}, ${mix(112, 122)})`;
+}
+
+/** Chunks of 5 steps over the range positions, neighbours sharing their boundary point. */
+export function rrPathChunks(speeds: readonly number[]): { from: number; to: number; color: string }[] {
+  const max = Math.max(1, ...speeds);
+  const last = speeds.length - 1;
+  const out: { from: number; to: number; color: string }[] = [];
+  for (let from = 0; from < last; from += 5) {
+    const to = Math.min(from + 5, last);
+    let sum = 0;
+    for (let i = from; i <= to; i++) sum += speeds[i];
+    out.push({ from, to, color: rrSpeedColor(sum / (to - from + 1) / max) });
+  }
+  return out;
+}
+
+export interface RrInterval {
+  kind: 'move' | 'stop';
+  from: number;
+  to: number;
+  duration?: number;
+  leg: RrLeg;
+}
+
+/** Moving and stop intervals, leg by leg. */
+export function rrTimelineIntervals(segments: readonly RrLeg[]): RrInterval[] {
+  const out: RrInterval[] = [];
+  for (const leg of segments) {
+    let cur = leg.fromIdx;
+    for (const stop of [...leg.stops].sort((x, y) => x.fromIdx - y.fromIdx)) {
+      if (stop.fromIdx > cur) out.push({ kind: 'move', from: cur, to: stop.fromIdx, leg });
+      out.push({ kind: 'stop', from: stop.fromIdx, to: stop.toIdx, duration: stop.duration, leg });
+      cur = stop.toIdx;
+    }
+    if (cur < leg.toIdx) out.push({ kind: 'move', from: cur, to: leg.toIdx, leg });
+  }
+  return out;
+}
+
+/** "report_" + the name with everything but Latin, Cyrillic letters and digits as "_". */
+export function rrExportFileName(trackName: unknown): string {
+  return `report_${String(trackName ?? '').replace(/[^a-zA-Zа-яА-ЯёЁ0-9]/g, '_')}.html`;
+}
+
+function cellTime(seconds: number | null): string {
+  return rrFmtTime(seconds);
+}
+
+/** The legs table cells shared by the panel and the export (plain text, not escaped). */
+export function rrLegCells(leg: RrLeg, arrow: string): string[] {
+  return [
+    String(leg.num),
+    `${leg.fromLabel}${arrow}${leg.toLabel}`,
+    `${rrFmtDist(leg.dist)} км`,
+    cellTime(leg.totalTime),
+    rrFmtSpeed(leg.avgSpeed),
+    leg.stopTime > 0 ? rrFmtTime(leg.stopTime) : RR_DASH,
+    `+${Number.isFinite(leg.elevGain) ? Math.round(leg.elevGain) : 0}м`,
+    `${Number.isFinite(leg.efficiency) ? leg.efficiency.toFixed(0) : RR_DASH}%`,
+  ];
+}
+
+export const RR_LEG_COLUMNS = ['#', 'Участок', 'Расст.', 'Время', 'Ср.V', 'Стоянки', 'Набор↑', 'Эфф.'];
+
+function roundedMetres(value: number): string {
+  return Number.isFinite(value) ? String(Math.round(value)) : RR_DASH;
+}
+
+/** The self-contained HTML document of a report; `today` is the footer's date text. */
+export function rrExportDocument(data: RrData, today: string): string {
+  const e = escapeHtml;
+  const o = data.overall;
+  const cards: [string, string][] = [
+    ['Дистанция', `${rrFmtDist(o.dist)} км`],
+    ['Время', rrFmtTime(data.raceTimeSec)],
+    ['В движении', rrFmtTime(o.moveTime)],
+    ['Стоянки', rrFmtTime(o.stopTime)],
+    ['Ср. скорость', `${rrFmtSpeed(o.avgSpeed)} км/ч`],
+    ['Макс. скорость', `${rrFmtSpeed(o.maxSpeed)} км/ч`],
+    ['Набор ↑', `${roundedMetres(o.elevGain)} м`],
+  ];
+  const classes = rrLegPaceClasses(data.segments);
+  const rows = data.segments
+    .map((leg, i) => {
+      const cls = classes[i] === 'normal' ? '' : ` class="${classes[i]}"`;
+      return `<tr${cls}>${rrLegCells(leg, '→').map((c) => `<td>${e(c)}</td>`).join('')}</tr>`;
+    })
+    .join('\n');
+  const missed = data.missedCPs.length > 0 ? `<p>Пропущенные КП: ${e(data.missedCPs.join(', '))}</p>\n` : '';
+  return `<!DOCTYPE html>
+<html>
+<head>
+<meta charset="UTF-8">
+<title>Race Report: ${e(data.track.name)}</title>
+<style>
+body { font-family: sans-serif; background: #1a1a2e; color: #e0e0e0; padding: 20px; max-width: 900px; margin: 0 auto; }
+table { width: 100%; border-collapse: collapse; margin: 16px 0; }
+th, td { padding: 6px 10px; border: 1px solid #333; text-align: left; font-size: 13px; }
+th { background: #2a2a4a; }
+.fast { border-left: 3px solid #4adf7a; }
+.slow { border-left: 3px solid #e07070; }
+.card { display: inline-block; background: #2a2a4a; border-radius: 6px; padding: 8px 16px; margin: 4px; text-align: center; }
+.card-label { font-size: 10px; color: #888; text-transform: uppercase; }
+.card-val { font-size: 18px; font-weight: bold; margin-top: 4px; }
+</style>
+</head>
+<body>
+<h1>Race Report</h1>
+<h2>${e(data.track.name)} × ${e(data.route.name)}</h2>
+<div>${cards.map(([l, v]) => `<div class="card"><div class="card-label">${e(l)}</div><div class="card-val">${e(v)}</div></div>`).join('')}</div>
+<table>
+<tr>${RR_LEG_COLUMNS.map((c) => `<th>${e(c)}</th>`).join('')}</tr>
+${rows}
+</table>
+${missed}<p style="color: #888; font-size: 11px; margin-top: 20px;">Velmora Desktop · ${e(today)}</p>
+</body>
+</html>
+`;
+}
