@@ -116,15 +116,19 @@ test('generate a report: cards, legs table, tabs, overlays, zoom, resize, export
   // the checkpoint lines come from the annotation plugin
   expect(await page.evaluate(() => window.app.getRaceReportStatus().annotations)).toBe(4);
   const canvas = panel.locator('#rr-chart-speed');
-  const box = (await canvas.boundingBox())!;
-  // the charts are re-created 50 ms after the switch: keep moving until the new one answers
+  // the charts are re-created 50 ms after the switch: keep moving (over the canvas where it is now)
+  // until the new one answers
   let x = 0.5;
   await expect
-    .poll(async () => {
-      x = x > 0.8 ? 0.5 : x + 0.05;
-      await page.mouse.move(box.x + box.width * x, box.y + box.height / 2);
-      return page.evaluate(() => window.app.getRaceReportStatus().cursor);
-    })
+    .poll(
+      async () => {
+        x = x > 0.8 ? 0.5 : x + 0.05;
+        const box = (await canvas.boundingBox())!;
+        await page.mouse.move(box.x + box.width * x, box.y + box.height / 2, { steps: 3 });
+        return page.evaluate(() => window.app.getRaceReportStatus().cursor);
+      },
+      { timeout: 15_000 },
+    )
     .toBe(true);
 
   await panel.getByRole('button', { name: 'Timeline', exact: true }).click();

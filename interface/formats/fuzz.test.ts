@@ -4,44 +4,14 @@ import path from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { makeRouteRecord, makeTrackRecord } from '../model';
 import { FIXTURE_DIR } from './fixtures/gpsbabel';
-import { checkAllReaders, fuzzReaders, parsedProblem } from './fuzz';
+import { checkAllReaders, fuzzCorpus, fuzzReaders, parsedProblem } from './fuzz';
 import type { FuzzFailure } from './fuzz';
 import { buildGPXWithData, buildRoutesGPX, buildTracksGPX, buildWaypointsGPX } from './gpx-write';
 import { parseGpx } from './gpx-read';
 import { buildRoutesRTE, buildTracksPLT, buildWaypointsWPT } from './ozi-write';
 
 function corpus(): string[] {
-  const rich = readFileSync(path.join(FIXTURE_DIR, 'rich.gpx'), 'utf8');
-  const garmin = readFileSync(path.join(FIXTURE_DIR, 'garmin.gpx'), 'utf8');
-  const parsed = parseGpx(rich);
-  const waypoints = parsed.waypoints.map((w, i) => ({
-    ...w,
-    id: `wp-${i}`,
-    num: i + 1,
-    icon: w.icon ?? '⬤',
-    color: w.color ?? '#df7a4a',
-    radius: w.radius ?? 30,
-    createdAt: '2024-01-01T00:00:00.000Z',
-    updatedAt: '2024-01-01T00:00:00.000Z',
-    source: 'desktop',
-    syncedAt: null,
-  }));
-  const tracks = parsed.tracks.map((t) => Object.assign(makeTrackRecord(t.points, t.name), { pointsData: t.pointsData }));
-  const routes = parsed.routes.map((r) => makeRouteRecord(r.points, r.name, r.labels, { pointRadii: [50], pointWaypointIds: ['wp-0'] }));
-  return [
-    rich,
-    garmin,
-    buildWaypointsGPX(waypoints),
-    buildTracksGPX(tracks),
-    buildRoutesGPX(routes),
-    buildGPXWithData({ waypoints, tracks, routes }),
-    buildWaypointsWPT(waypoints),
-    buildTracksPLT(tracks)!,
-    buildRoutesRTE(routes),
-    // Layouts other programs write.
-    '1,Старт,55.751244,37.618423,45444.5000000,0,1,3,0,65535,Въезд у моста,0,0,0,494,6,0,17',
-    'W,1,,1,Старт,55.751244,37.618423,,0,1,3,0,65535,,0,0\r\nW,0,1,Старт,55.5,37.5',
-  ];
+  return fuzzCorpus(readFileSync(path.join(FIXTURE_DIR, 'rich.gpx'), 'utf8'), readFileSync(path.join(FIXTURE_DIR, 'garmin.gpx'), 'utf8'));
 }
 
 describe('fuzzing the readers', () => {

@@ -1,7 +1,10 @@
 // Mutation fuzzing of the readers: random edits of sample files are fed to every reader,
 // and any exception or any record that breaks the readers' promises is reported. Used by
 // the unit test (a fixed number of inputs) and by the time-bounded fuzz program.
+import { makeRouteRecord, makeTrackRecord } from '../model';
 import { decodeOziBytes } from './decode';
+import { buildGPXWithData, buildRoutesGPX, buildTracksGPX, buildWaypointsGPX } from './gpx-write';
+import { buildRoutesRTE, buildTracksPLT, buildWaypointsWPT } from './ozi-write';
 import { parseGpx } from './gpx-read';
 import { parsePlt, parseRte, parseWpt } from './ozi-read';
 import type { ParsedRoute, ParsedTrack, ParsedWaypoint } from './parsed';
@@ -173,4 +176,37 @@ export function fuzzReaders(options: FuzzOptions): FuzzReport {
     if (pool.length > options.corpus.length + 200) pool.splice(options.corpus.length, 100);
   }
   return { inputs, failures };
+}
+
+/** Seed inputs for the fuzzer: the two sample GPX files and every writer's output made from them. */
+export function fuzzCorpus(rich: string, garmin: string): string[] {
+  const parsed = parseGpx(rich);
+  const waypoints = parsed.waypoints.map((w, i) => ({
+    ...w,
+    id: `wp-${i}`,
+    num: i + 1,
+    icon: w.icon ?? '⬤',
+    color: w.color ?? '#df7a4a',
+    radius: w.radius ?? 30,
+    createdAt: '2024-01-01T00:00:00.000Z',
+    updatedAt: '2024-01-01T00:00:00.000Z',
+    source: 'desktop',
+    syncedAt: null,
+  }));
+  const tracks = parsed.tracks.map((t) => Object.assign(makeTrackRecord(t.points, t.name), { pointsData: t.pointsData }));
+  const routes = parsed.routes.map((r) => makeRouteRecord(r.points, r.name, r.labels, { pointRadii: [50], pointWaypointIds: ['wp-0'] }));
+  return [
+    rich,
+    garmin,
+    buildWaypointsGPX(waypoints),
+    buildTracksGPX(tracks),
+    buildRoutesGPX(routes),
+    buildGPXWithData({ waypoints, tracks, routes }),
+    buildWaypointsWPT(waypoints),
+    buildTracksPLT(tracks)!,
+    buildRoutesRTE(routes),
+    // Layouts other programs write.
+    '1,Старт,55.751244,37.618423,45444.5000000,0,1,3,0,65535,Въезд у моста,0,0,0,494,6,0,17',
+    'W,1,,1,Старт,55.751244,37.618423,,0,1,3,0,65535,,0,0\r\nW,0,1,Старт,55.5,37.5',
+  ];
 }
