@@ -50,6 +50,39 @@ async function inject(page: Page) {
   );
 }
 
+/** The same race as a GPX file: the timed track and the checkpoint route. */
+function raceGpx(): string {
+  const track = raceTrack();
+  const trkpts = track.points
+    .map((p, i) => `<trkpt lat="${p.lat}" lon="${p.lng}"><time>${track.pointsData[i].time}</time></trkpt>`)
+    .join('\n');
+  const rtepts = [0, 1000, 1500, 2000, 3000]
+    .map((n, i) => `<rtept lat="${LAT0 + n * DEG_PER_M}" lon="${i === 2 ? LNG + 0.05 : LNG}"><name>${['A', 'B', 'X&amp;', 'C', 'D'][i]}</name></rtept>`)
+    .join('\n');
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="race test" xmlns="http://www.topografix.com/GPX/1/1">
+<rte><name>Этап &lt;1&gt;</name>
+${rtepts}
+</rte>
+<trk><name>Этап 1/2</name><trkseg>
+${trkpts}
+</trkseg></trk>
+</gpx>`;
+}
+
+async function dropGpx(page: Page, name: string, text: string) {
+  const transfer = await page.evaluateHandle(
+    ([fileName, body]) => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([body], fileName));
+      return dt;
+    },
+    [name, text] as const,
+  );
+  await page.dispatchEvent('#map', 'dragover', { dataTransfer: transfer });
+  await page.dispatchEvent('#map', 'drop', { dataTransfer: transfer });
+}
+
 async function generate(page: Page) {
   await page.evaluate(() => window.app.openModal('modal-tracks'));
   await page.locator('#modal-tracks').getByRole('button', { name: 'Race Report', exact: true }).click();
@@ -246,4 +279,19 @@ test('a track with one readable time gives "—" figures and no timeline, never 
   await expect(panel.locator('#rr-timeline')).toHaveText('Недостаточно данных');
   await panel.getByRole('button', { name: 'Графики', exact: true }).click();
   await expect.poll(() => page.evaluate(() => window.app.getRaceReportStatus().charts)).toBe(2);
+});
+
+test('a timed track and a route imported from a GPX file give the same report', async ({ app: page }) => {
+  await dropGpx(page, 'race.gpx', raceGpx());
+  await expect(page.locator('#toast')).toHaveText(/^✓/);
+  await generate(page);
+  const panel = page.locator('#race-report-panel');
+  await expect(panel).toBeVisible();
+  await expect(panel.locator('#rr-info')).toHaveText('Этап 1/2 × Этап <1> · 4/5 КП');
+  const rows = panel.locator('.rr-table tbody tr');
+  expect(await rows.evaluateAll((trs) => trs.map((tr) => [...tr.children].slice(1, 5).map((td) => td.textContent)))).toEqual([
+    ['A → B', '1.00 км', '7:00', '8.6'],
+    ['B → C', '1.00 км', '3:00', '20.0'],
+    ['C → D', '1.00 км', '2:00', '30.0'],
+  ]);
 });
