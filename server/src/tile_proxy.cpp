@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <regex>
 
 #include <httplib.h>
+
+#include "numbers.h"
+#include "origin.h"
 
 namespace velmora::server {
 
@@ -26,15 +28,11 @@ std::optional<TileRequest> parseTileRequest(const std::string& path) {
   static const std::regex pattern(R"(^/tiles/([A-Za-z0-9_-]{1,64})/(\d{1,2})/(\d{1,10})/(\d{1,10})(\.(png|jpg|jpeg|webp))?$)");
   std::smatch m;
   if (!std::regex_match(path, m, pattern)) return std::nullopt;
-  TileRequest tile;
-  tile.name = m[1];
-  auto number = [](const std::string& s, auto& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
-  };
-  std::string z = m[2], x = m[3], y = m[4];
-  if (!number(z, tile.z) || !number(x, tile.x) || !number(y, tile.y)) return std::nullopt;
-  if (tile.z > kMaxProxyZoom) return std::nullopt;
+  auto z = parseDecimal<int>(m.str(2), 0, kMaxProxyZoom);
+  auto x = parseDecimal<std::int64_t>(m.str(3), 0, std::int64_t{1} << kMaxProxyZoom);
+  auto y = parseDecimal<std::int64_t>(m.str(4), 0, std::int64_t{1} << kMaxProxyZoom);
+  if (!z || !x || !y) return std::nullopt;
+  TileRequest tile{m[1], *z, *x, *y};
   std::int64_t size = std::int64_t{1} << tile.z;
   if (tile.x >= size || tile.y >= size) return std::nullopt;
   return tile;
@@ -57,7 +55,7 @@ std::string expandUpstream(const std::string& templ, const TileRequest& tile) {
 std::optional<UrlParts> splitUrl(const std::string& url) {
   static const std::regex pattern(R"(^(https?://[^/?#\s]+)([^#\s]*)$)");
   std::smatch m;
-  if (!std::regex_match(url, m, pattern)) return std::nullopt;
+  if (!std::regex_match(url, m, pattern) || !parseOrigin(m.str(1))) return std::nullopt;
   UrlParts parts{m[1], m[2]};
   if (parts.target.empty()) parts.target = "/";
   if (parts.target[0] == '?') parts.target = "/" + parts.target;

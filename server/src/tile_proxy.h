@@ -31,7 +31,7 @@ std::optional<TileRequest> parseTileRequest(const std::string& path);
 std::string expandUpstream(const std::string& templ, const TileRequest& tile);
 
 struct UrlParts {
-  std::string origin;  // scheme://host[:port]
+  std::string origin;  // scheme://host[:port], a valid origin
   std::string target;  // /path?query, "/" at least
 };
 std::optional<UrlParts> splitUrl(const std::string& url);

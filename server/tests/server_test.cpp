@@ -70,9 +70,14 @@ TEST(Server, ServesTheCatalogueWithValidatorsAndCors) {
   EXPECT_TRUE(again->body.empty());
   EXPECT_EQ(again->get_header_value("Access-Control-Allow-Origin"), "http://127.0.0.1:5173");
 
-  auto foreign = web.Get("/api/tiles-catalog.json", {{"Origin", "https://evil.test"}});
-  ASSERT_TRUE(foreign);
-  EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+  for (const char* origin : {"https://evil.test", "http://localhost:99999"}) {
+    auto foreign = web.Get("/api/tiles-catalog.json", {{"Origin", origin}});
+    ASSERT_TRUE(foreign);
+    EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin")) << origin;
+    auto preflight = web.Options("/api/tiles-catalog.json", {{"Origin", origin}, {"Access-Control-Request-Method", "GET"}});
+    ASSERT_TRUE(preflight);
+    EXPECT_EQ(preflight->status, 403) << origin;
+  }
 
   auto preflight = web.Options("/api/tiles-catalog.json", {{"Origin", "velmora://localhost"},
                                                             {"Access-Control-Request-Method", "GET"}});

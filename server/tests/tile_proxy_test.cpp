@@ -15,7 +15,8 @@ TEST(TileProxy, ParsesTileAddresses) {
   EXPECT_TRUE(parseTileRequest("/tiles/a/24/16777215/16777215"));
   for (const char* path : {"/tiles/a/1/2/0", "/tiles/a/1/0/2", "/tiles/a/25/0/0", "/tiles/a/1/0", "/tiles/../1/0/0",
                            "/tiles/a/1/0/0.exe", "/tiles/a/-1/0/0", "/tile/a/1/0/0", "/tiles//1/0/0",
-                           "/tiles/a/1/0/0/extra", "/tiles/a/3/99999999999/0"}) {
+                           "/tiles/a/1/0/0/extra", "/tiles/a/3/99999999999/0", "/tiles/a/5abc/0/0",
+                           "/tiles/a/+1/0/0", "/tiles/a/1/0/0 ", "/tiles/a/1/0x1/0"}) {
     EXPECT_FALSE(parseTileRequest(path)) << path;
   }
 }
@@ -36,6 +37,10 @@ TEST(TileProxy, SplitsAddresses) {
   EXPECT_EQ(splitUrl("https://h")->target, "/");
   EXPECT_EQ(splitUrl("https://h?x=1")->target, "/?x=1");
   EXPECT_FALSE(splitUrl("ftp://h/x"));
+  for (const char* bad : {"http://h:99999/x", "http://h:0/x", "http://h:80x/x", "http://h:/x", "http://u@h/x",
+                          "http://h:+80/x"}) {
+    EXPECT_FALSE(splitUrl(bad)) << bad;
+  }
 }
 
 TEST(TileProxy, AnswersFromTheConfiguredUpstreamOnly) {
