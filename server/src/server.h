@@ -8,6 +8,7 @@
 
 #include "options.h"
 #include "tile_proxy.h"
+#include "upstream_fetch.h"
 
 namespace httplib {
 class Server;

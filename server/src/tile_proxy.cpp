@@ -4,8 +4,6 @@
 #include <cctype>
 #include <regex>
 
-#include <httplib.h>
-
 #include "numbers.h"
 #include "origin.h"
 
@@ -62,29 +60,6 @@ std::optional<UrlParts> splitUrl(const std::string& url) {
   return parts;
 }
 
-FetchResult fetchOverHttp(const std::string& url) {
-  FetchResult result;
-  auto parts = splitUrl(url);
-  if (!parts) {
-    result.error = "bad upstream address";
-    return result;
-  }
-  httplib::Client client(parts->origin);
-  client.set_connection_timeout(5, 0);
-  client.set_read_timeout(15, 0);
-  client.set_follow_location(true);
-  httplib::Headers headers{{"User-Agent", "velmora-server"}};
-  auto res = client.Get(parts->target, headers);
-  if (!res) {
-    result.error = httplib::to_string(res.error());
-    return result;
-  }
-  result.status = res->status;
-  result.body = std::move(res->body);
-  result.contentType = res->get_header_value("Content-Type");
-  return result;
-}
-
 ProxyAnswer answerTileRequest(const std::string& path, const std::map<std::string, std::string>& upstreams,
                               const TileFetcher& fetch) {
   auto tile = parseTileRequest(path);
@@ -92,12 +67,13 @@ ProxyAnswer answerTileRequest(const std::string& path, const std::map<std::strin
   auto upstream = upstreams.find(tile->name);
   if (upstream == upstreams.end()) return {404, "no such tile layer", "text/plain"};
   FetchResult got = fetch(expandUpstream(upstream->second, *tile));
+  if (!got.error.empty()) return {502, "upstream failed: " + got.error, "text/plain"};
+  if (got.body.size() > kMaxTileBytes) return {502, "upstream tile too large", "text/plain"};
   if (got.status == 200 && !got.body.empty()) {
     return {200, std::move(got.body), got.contentType.empty() ? "image/png" : got.contentType};
   }
   if (got.status == 404 || got.status == 204) return {404, "tile not found upstream", "text/plain"};
-  return {502, got.status ? "upstream answered " + std::to_string(got.status) : "upstream unreachable: " + got.error,
-          "text/plain"};
+  return {502, "upstream answered " + std::to_string(got.status), "text/plain"};
 }
 
 }  // namespace velmora::server
