@@ -6,8 +6,9 @@
 #include <httplib.h>
 #include <zlib.h>
 
-#include <thread>
+#include <optional>
 
+#include "background_server.h"
 #include "raw_http.h"
 #include "server.h"
 #include "temp_dir.h"
@@ -25,19 +26,14 @@ class EchoServer {
       res.set_content(std::to_string(body.size()), "text/plain");
     });
     server_.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("home", "text/plain"); });
-    port = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~EchoServer() {
-    server_.stop();
-    thread_.join();
+    running_.emplace(server_);
+    port = running_->port;
   }
   int port = 0;
 
  private:
   GuardedServer server_;
-  std::thread thread_;
+  std::optional<test::BackgroundServer> running_;
 };
 
 std::string chunked(const std::vector<size_t>& sizes) {

@@ -5,9 +5,9 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <optional>
 
+#include "background_server.h"
 #include "temp_dir.h"
 
 using namespace velmora::server;
@@ -24,13 +24,8 @@ class Upstream {
                           std::string(req.matches[3]),
                       "image/png");
     });
-    port = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~Upstream() {
-    server_.stop();
-    thread_.join();
+    running_.emplace(server_);
+    port = running_->port;
   }
   int port = 0;
   std::atomic<int> hits{0};
@@ -38,7 +33,7 @@ class Upstream {
 
  private:
   httplib::Server server_;
-  std::thread thread_;
+  std::optional<test::BackgroundServer> running_;
 };
 
 }  // namespace

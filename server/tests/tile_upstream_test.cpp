@@ -3,8 +3,9 @@
 #include <httplib.h>
 
 #include <mutex>
-#include <thread>
+#include <optional>
 
+#include "background_server.h"
 #include "server.h"
 #include "temp_dir.h"
 #include "upstream_fetch.h"
@@ -46,13 +47,8 @@ class TrickyUpstream {
         return sink.write(piece.data(), piece.size());
       });
     });
-    port = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~TrickyUpstream() {
-    server_.stop();
-    thread_.join();
+    running_.emplace(server_);
+    port = running_->port;
   }
   void redirectAwayTo(const std::string& url) {
     std::lock_guard lock(mutex_);
@@ -65,7 +61,7 @@ class TrickyUpstream {
 
  private:
   httplib::Server server_;
-  std::thread thread_;
+  std::optional<test::BackgroundServer> running_;
   std::mutex mutex_;
   std::string away_;
 };
