@@ -143,6 +143,28 @@ test('the double click that finishes a checkpoint edit adds one free checkpoint 
   expect(s.routes[0].labels).toEqual(['wp1', 'wp2', 'wp3', 'КП4']);
 });
 
+test('Escape cancels a route being built, and Ctrl+Z brings it back with its checkpoints', async ({ app }) => {
+  await threeWaypoints(app);
+  await app.keyboard.press('r');
+  await marker(app, 'wp1').click();
+  await marker(app, 'wp2').click();
+  await app.keyboard.press('Escape');
+  await expect(toast(app)).toHaveText('Создание маршрута отменено');
+  expect((await status(app)).routes).toHaveLength(0);
+
+  await app.keyboard.press('Control+z');
+  await expect(toast(app)).toHaveText('↩ Создание маршрута восстановлено');
+  let s = await status(app);
+  expect(s).toMatchObject({ mode: 'route', building: 1, buildMode: 'create' });
+  expect(s.routes[0]).toMatchObject({ labels: ['wp1', 'wp2'], lineShown: true });
+  await marker(app, 'wp3').click();
+  await app.locator('.tb-label[title="Список маршрутов"]').click();
+  await app.getByRole('button', { name: '✓ Сохранить' }).click();
+  await expect(toast(app)).toHaveText(/^✓ Маршрут: Маршрут 1 · \d+\.\d км · 3 КП$/);
+  s = await status(app);
+  expect(s.routes[0].labels).toEqual(['wp1', 'wp2', 'wp3']);
+});
+
 test('the player steps 10 points a second and finishes each track with its toast', async ({ app }) => {
   // the page clock stands still between the steps below, so only runFor moves the player
   await app.clock.install({ time: 0 });

@@ -112,6 +112,31 @@ test('draw a track point by point and finish it with a double click; one point i
   await expect.poll(() => mapZoom(app)).toBe(zoom! + 1);
 });
 
+test('Escape cancels a drawing, and Ctrl+Z brings it back to be drawn on and finished', async ({ app }) => {
+  await app.keyboard.press('t');
+  await clickMap(app, 300, 300);
+  await clickMap(app, 500, 300);
+  await clickMap(app, 600, 420);
+  await app.keyboard.press('Escape');
+  await expect(toast(app)).toHaveText('Рисование трека отменено');
+  expect((await status(app)).tracks).toHaveLength(0);
+
+  await app.keyboard.press('Control+z');
+  await expect(toast(app)).toHaveText('↩ Рисование трека восстановлено');
+  let s = await status(app);
+  expect(s).toMatchObject({ mode: 'track', drawing: 1, selectedTrackId: 1 });
+  expect(s.tracks).toEqual([expect.objectContaining({ id: 1, points: 3, markers: 3, lineShown: true, isNew: true })]);
+  await expect(app.locator('#sb-mode')).toHaveText('Рисовать трек (ESC — отмена)');
+  await expect(app.locator('#track-build-count')).toHaveText('Точек: 3');
+
+  await clickMap(app, 200, 500);
+  const box = await mapBox(app);
+  await app.mouse.dblclick(box.x + 150, box.y + 600);
+  await expect(toast(app)).toHaveText(/^✓ Трек сохранён: Трек 1 · \d+\.\d км$/);
+  s = await status(app);
+  expect(s.tracks).toEqual([expect.objectContaining({ id: 1, points: 5, isNew: false })]);
+});
+
 test('edit a track: drag a point, insert on the line, delete a point from its menu, split and undo, reverse', async ({ app }) => {
   const id = await drawFourPointTrack(app);
   await app.locator('#track-list .trk-row').first().click();

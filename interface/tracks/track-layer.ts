@@ -520,6 +520,14 @@ export function cancelTrackDraw(): void {
   show(r.message);
 }
 
+/** A cancelled drawing or edit came back through undo: its mode, line, markers and panel. */
+export function resumeTrackTool(track: Track, tool: 'draw' | 'continue' | 'edit'): void {
+  setMode(tool === 'edit' ? 'trackedit' : 'track');
+  redrawTrack(track);
+  refreshTrackPanels();
+  if (tool === 'edit') openModal('modal-tracks');
+}
+
 export function continueSelectedTrack(): void {
   const r = S.beginContinueSelectedTrack();
   if (!r.ok) {
