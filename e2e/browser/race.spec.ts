@@ -295,3 +295,43 @@ test('a timed track and a route imported from a GPX file give the same report', 
     ['C → D', '1.00 км', '2:00', '30.0'],
   ]);
 });
+
+test('windows the import opened get out of the way of the report: it is readable and usable at once', async ({ app: page }) => {
+  await dropGpx(page, 'race.gpx', raceGpx());
+  await expect(page.locator('#modal-tracks')).toHaveClass(/\bopen\b/);
+  await expect(page.locator('#modal-routes')).toHaveClass(/\bopen\b/);
+  // the track selected (its properties make the window tall), the route window dragged low
+  await page.locator('#track-list .trk-row .trk-meta').click();
+  await expect(page.locator('#track-props')).toBeVisible();
+  const header = (await page.locator('#modal-routes-win .modal-header').boundingBox())!;
+  // (its right part: the track window lies over its left end)
+  await page.mouse.move(header.x + header.width - 120, header.y + header.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(header.x + header.width - 120, header.y + 480, { steps: 5 });
+  await page.mouse.up();
+  expect((await page.locator('#modal-routes-win').boundingBox())!.y).toBeGreaterThan(500);
+  await generate(page);
+
+  const panel = page.locator('#race-report-panel');
+  const box = (await panel.boundingBox())!;
+  // whatever stayed open ends above the panel; the tall track window could not and closed
+  await expect(page.locator('#modal-tracks')).not.toHaveClass(/\bopen\b/);
+  await expect(page.locator('#modal-routes')).toHaveClass(/\bopen\b/);
+  const routes = (await page.locator('#modal-routes-win').boundingBox())!;
+  expect(routes.y + routes.height).toBeLessThanOrEqual(box.y);
+  expect(routes.y).toBeGreaterThanOrEqual((await page.locator('#map').boundingBox())!.y);
+
+  // every control and card of the panel is what a click at its centre reaches
+  const covered = await page.evaluate(() =>
+    [...document.querySelectorAll<HTMLElement>('#race-report-panel .rr-tab, #race-report-panel .rr-card, #race-report-panel .rr-export, #race-report-panel .rr-close, #race-report-panel tbody tr')]
+      .filter((el) => {
+        const r = el.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return !hit || !el.contains(hit);
+      })
+      .map((el) => el.textContent),
+  );
+  expect(covered).toEqual([]);
+  await panel.getByRole('button', { name: 'Timeline', exact: true }).click();
+  await expect(panel.locator('.rr-tl-block').first()).toBeVisible();
+});

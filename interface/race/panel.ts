@@ -4,12 +4,13 @@ import type * as Leaflet from 'leaflet';
 import { leaflet } from '../maps/leaflet-global';
 import { mapState } from '../maps';
 import { escapeHtml, findRoute, findTrack, routes, tracks, waypoints } from '../model';
-import { closeModal, onModalOpen, openModal } from '../shell/modals';
+import { closeModal, isModalOpen, onModalOpen, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { downloadText } from '../formats/save-flow';
 import { rrData, setRrData } from './current';
 import { rrFmtDist, rrFmtSpeed, rrFmtTime, RR_DASH } from './format';
 import { rrRouteChoices, rrTrackChoices, rrReadRadius, rrReadStartMode, rrReadTimeField } from './inputs';
+import { rrMakeRoom } from './make-room';
 import { rrLegChartSpeeds, rrLegPaceClasses } from './pace';
 import {
   rrExportDocument,
@@ -385,6 +386,34 @@ function setupResize(): void {
   });
 }
 
+// Question dialogs wait for an answer: they are never moved or closed from here.
+const KEEP_WINDOWS = new Set(['modal-dialog', 'modal-clear-confirm']);
+
+/** Floating windows that cover the freshly opened panel move up above it, or close when they cannot fit. */
+function clearWindowsOffPanel(panel: HTMLElement): void {
+  const open = [...document.querySelectorAll<HTMLElement>('.modal-overlay.open')].filter((o) => !KEEP_WINDOWS.has(o.id) && isModalOpen(o.id));
+  const wins = new Map(open.map((o) => [o.id, o.querySelector<HTMLElement>('.modal-win')]));
+  const rect = (e: Element) => {
+    const r = e.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  };
+  const windows = [...wins].flatMap(([id, w]) => (w ? [{ id, rect: rect(w) }] : []));
+  const mapTop = byId('map')?.getBoundingClientRect().top ?? 0;
+  for (const step of rrMakeRoom(rect(panel), windows, mapTop)) {
+    const w = wins.get(step.id);
+    if (step.action === 'close' || !w) {
+      closeModal(step.id);
+      continue;
+    }
+    // placed as a drag would leave it
+    const left = w.getBoundingClientRect().left;
+    w.style.transform = 'none';
+    w.style.right = 'auto';
+    w.style.left = `${left}px`;
+    w.style.top = `${step.top}px`;
+  }
+}
+
 export function rrRender(): void {
   const d = rrData;
   const panel = byId('race-report-panel');
@@ -401,6 +430,7 @@ export function rrRender(): void {
   setupResize();
   rrSwitchTab('segments');
   mapState.map?.invalidateSize();
+  clearWindowsOffPanel(panel);
 }
 
 export function rrSwitchTab(name: unknown): void {
