@@ -521,7 +521,7 @@ export function cancelTrackDraw(): void {
 }
 
 /** A cancelled drawing or edit came back through undo: its mode, line, markers and panel. */
-export function resumeTrackTool(track: Track, tool: 'draw' | 'continue' | 'edit'): void {
+export function resumeTrackTool(track: Track, tool: S.TrackToolKind): void {
   setMode(tool === 'edit' ? 'trackedit' : 'track');
   redrawTrack(track);
   refreshTrackPanels();

@@ -228,6 +228,9 @@ export function cancelTrackDraw(): TrackOutcome & { removed: Track | null; resto
   return { ok: true, message: MSG_TRACK_DRAW_CANCELLED, removed, restored };
 }
 
+/** Which tool a cancel ended: a new drawing, a continuation or an edit. */
+export type TrackToolKind = UndoEntryOf<'cancelTrackTool'>['tool'];
+
 function samePoints(a: TrackGeometrySnapshot, b: TrackGeometrySnapshot): boolean {
   return a.points.length === b.points.length && a.points.every((p, i) => p.lat === b.points[i].lat && p.lng === b.points[i].lng);
 }
@@ -236,7 +239,7 @@ function samePoints(a: TrackGeometrySnapshot, b: TrackGeometrySnapshot): boolean
  * Pushes the "cancelTrackTool" entry that brings a cancelled tool back, when cancelling throws
  * points away: a new drawing with points, a continuation or an edit that changed the geometry.
  */
-function rememberCancel(tool: 'draw' | 'continue' | 'edit', track: Track, start: TrackGeometrySnapshot | null): void {
+function rememberCancel(tool: TrackToolKind, track: Track, start: TrackGeometrySnapshot | null): void {
   const drawn = snapshotTrackGeometry(track);
   if (start ? samePoints(drawn, start) : drawn.points.length === 0) return;
   pushUndo({ type: 'cancelTrackTool', tool, track, drawn, start, index: tracks.indexOf(track) });
@@ -247,7 +250,7 @@ function rememberCancel(tool: 'draw' | 'continue' | 'edit', track: Track, start:
  * (a new track returns to its list position). While a track tool is busy the entry stays on the
  * stack and the refusal is shown; a track that is gone (or whose id another track took) drops it.
  */
-function undoCancelTrackTool(entry: UndoEntryOf<'cancelTrackTool'>, resumed: (track: Track, tool: 'draw' | 'continue' | 'edit') => void): string | null {
+function undoCancelTrackTool(entry: UndoEntryOf<'cancelTrackTool'>, resumed: (track: Track, tool: TrackToolKind) => void): string | null {
   const { tool, track, drawn, start } = entry;
   if (!track || !drawn) return null;
   if (isTrackToolBusy()) {
@@ -278,7 +281,7 @@ function undoCancelTrackTool(entry: UndoEntryOf<'cancelTrackTool'>, resumed: (tr
 }
 
 /** Installs the undo of "cancelTrackTool"; `resumed` lets the track layer switch the mode and redraw. */
-export function installTrackToolUndo(resumed: (track: Track, tool: 'draw' | 'continue' | 'edit') => void = () => {}): void {
+export function installTrackToolUndo(resumed: (track: Track, tool: TrackToolKind) => void = () => {}): void {
   registerUndoHandler('cancelTrackTool', (entry) => undoCancelTrackTool(entry, resumed));
 }
 
