@@ -19,6 +19,7 @@ import { installContextMenus } from './shell/context-menu';
 import { installKeyboardHandler } from './shell/keyboard';
 import { installIconPicker, installWaypointEditing } from './waypoints';
 import { installTrackTools, installViewportMarkerRefresh } from './tracks/install';
+import { installRaceReport } from './race/panel';
 import {
   initWorkingDirectory,
   installSnapshotAutosave,
@@ -52,6 +53,7 @@ installKeyboardHandler();
 // hook: map click and double-click dispatch of the interaction modes
 installWaypointEditing();
 installTrackTools();
+installRaceReport();
 // hook: open the tile cache (not awaited)
 // hook: first base layer "OpenStreetMap" and the layer catalogue request
 startBaseLayers();

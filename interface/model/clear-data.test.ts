@@ -104,7 +104,7 @@ describe('deleting', () => {
     const { a, b, track } = makeData();
     m.setActiveSet(a.id);
     const removedWaypoints: string[] = [];
-    m.setViewHooks({ waypointRemoved: (wp) => removedWaypoints.push(wp.wpData.name) });
+    m.modelEvents.on('waypointRemoved', (wp) => removedWaypoints.push(wp.wpData.name));
     expect(m.deleteClearDataItems([`wptset:${a.id}`, `track:${track.id}`])).toBe(3);
     expect(removedWaypoints).toEqual(['a1', 'a2']);
     expect(m.waypointSets.map((s) => s.name)).toEqual(['Лес', 'Пустой']);

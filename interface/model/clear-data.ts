@@ -3,7 +3,8 @@
 import { clearLoadedSourceFiles, pruneLoadedSourceFiles, removeImportedGpxFile } from './files';
 import { pathLengthMeters } from './geo';
 import { removeRouteRecord } from './routes';
-import { lists, notifyView, resetWpCounterIfEmpty } from './state';
+import { modelEvents } from './events';
+import { lists, resetWpCounterIfEmpty } from './state';
 import { removeTrackRecord } from './tracks';
 import type { WaypointSet } from './types';
 import { createWaypointSet, isOrphanWaypoint, removeWaypointRecords, removeWaypointSetRecord } from './waypoints';
@@ -148,10 +149,10 @@ export function deleteClearDataItems(keys: Iterable<string>): number {
   resetWpCounterIfEmpty();
   if (lists.sets.length === 0) createWaypointSet(MAIN_SET_NAME);
   pruneLoadedSourceFiles();
-  notifyView('setsChanged');
-  notifyView('waypointsChanged');
-  notifyView('tracksChanged');
-  notifyView('routesChanged');
-  notifyView('sourceFilesChanged');
+  modelEvents.emit('setsChanged');
+  modelEvents.emit('waypointsChanged');
+  modelEvents.emit('tracksChanged');
+  modelEvents.emit('routesChanged');
+  modelEvents.emit('sourceFilesChanged');
   return removed;
 }

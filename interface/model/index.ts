@@ -34,7 +34,6 @@ export {
   resetWpCounterIfEmpty,
   routeIdCounter,
   routes,
-  setViewHooks,
   takeSnapshotCounters,
   trackIdCounter,
   tracks,
@@ -43,7 +42,12 @@ export {
   waypoints,
   wpCounter,
 } from './state';
-export type { CounterValues, ModelViewHooks } from './state';
+export type { CounterValues } from './state';
+
+export { modelEvents } from './events';
+export type { ModelEvents } from './events';
+export { createEventBus } from './event-bus';
+export type { EventBus, Listener } from './event-bus';
 
 export {
   ensureImportedGpxMeta,

@@ -3,7 +3,8 @@
 // belong to the route tool.
 import { distanceMeters } from './geo';
 import { ensureRouteMeta, normalizeIso } from './meta';
-import { lists, notifyView, takeRouteId } from './state';
+import { modelEvents } from './events';
+import { lists, takeRouteId } from './state';
 import type { LatLngLike, Route, Waypoint } from './types';
 import { DEFAULT_WAYPOINT_RADIUS } from './waypoints';
 
@@ -211,7 +212,7 @@ export function removeRouteRecord(route: Route): boolean {
   const i = lists.routes.indexOf(route);
   if (i < 0) return false;
   lists.routes.splice(i, 1);
-  notifyView('routeRemoved', route);
+  modelEvents.emit('routeRemoved', route);
   return true;
 }
 

@@ -159,24 +159,17 @@ describe('applyState', () => {
     expect(m.activeSetId).toBe(5);
   });
 
-  it('replaces what was there, in order, through the view hooks, the map last', () => {
+  it('replaces what was there, in order, through the model events, the map last', () => {
     makeData();
     const calls: string[] = [];
-    const log = (name: string) => (arg?: { wpData?: { name: string }; name?: string }) =>
-      calls.push(arg && typeof arg === 'object' ? `${name}:${arg.wpData?.name ?? arg.name}` : name);
-    m.setViewHooks({
-      waypointRemoved: log('waypointRemoved'),
-      waypointRestored: log('waypointRestored'),
-      waypointsChanged: log('waypointsChanged'),
-      setsChanged: log('setsChanged'),
-      trackRemoved: log('trackRemoved'),
-      trackAdded: log('trackAdded'),
-      tracksChanged: log('tracksChanged'),
-      routeRemoved: log('routeRemoved'),
-      routeAdded: log('routeAdded'),
-      routesChanged: log('routesChanged'),
-      sourceFilesChanged: log('sourceFilesChanged'),
-    });
+    type Named = { wpData?: { name: string }; name?: string; waypoint?: { wpData: { name: string } } } | undefined;
+    const events = ['waypointRemoved', 'waypointRestored', 'waypointsChanged', 'setsChanged', 'trackRemoved', 'trackAdded', 'tracksChanged', 'routeRemoved', 'routeAdded', 'routesChanged', 'sourceFilesChanged'] as const;
+    for (const name of events) {
+      m.modelEvents.on(name, (payload: unknown) => {
+        const arg = payload as Named;
+        calls.push(arg ? `${name}:${arg.wpData?.name ?? arg.waypoint?.wpData.name ?? arg.name}` : name);
+      });
+    }
     m.setSnapshotMapHooks({
       view: () => ({ center: { lat: 0, lng: 0 }, zoom: 3, layer: 'OpenStreetMap' }),
       setLayer: (name) => calls.push(`setLayer:${name}`),
@@ -206,7 +199,7 @@ describe('applyState', () => {
     m.createWaypointSet('A');
     m.createWaypointSet('B');
     const redraws = vi.fn();
-    m.setViewHooks({ setsChanged: redraws });
+    m.modelEvents.on('setsChanged', redraws);
     m.applyState({ version: 1 });
     expect(m.waypointSets).toHaveLength(0);
     expect(m.activeSetId).toBe(2);

@@ -5,12 +5,12 @@ import { applySettingsValues, readSettingsValues } from '../shell/settings-windo
 import type { DisplaySettings } from '../shell/settings-values';
 import { addImportedGpxFile, makeLoadedSourceRecord, normalizeFileFormat, putLoadedSourceFile } from './files';
 import { ensureImportedGpxMeta, ensureRouteMeta, ensureTrackMeta, ensureWaypointMeta, SOURCE_DESKTOP } from './meta';
+import { modelEvents } from './events';
 import { clearDataForSnapshot } from './reset';
 import { appendRoute, findRoute, makeRouteRecord } from './routes';
 import {
   activeSetId,
   lists,
-  notifyView,
   routeIdCounter,
   setActiveSetIdValue,
   takeSnapshotCounters,
@@ -324,16 +324,16 @@ function applySets(state: Loose, counters: Loose): void {
     takeSnapshotCounters({ waypointSetIdCounter: counters.waypointSetIdCounter });
   }
   // also when the snapshot has none: the selector still shows the sets that were cleared
-  notifyView('setsChanged');
+  modelEvents.emit('setsChanged');
 }
 
 function applyWaypoints(state: Loose, counters: Loose): void {
   for (const entry of objectsOf(state.waypoints)) {
     const wp = restoreWaypointRecord(entry);
-    if (wp) notifyView('waypointRestored', wp, wp.wpData.radius > 0);
+    if (wp) modelEvents.emit('waypointRestored', { waypoint: wp, hadCircle: wp.wpData.radius > 0 });
   }
   takeSnapshotCounters({ wpCounter: counters.wpCounter });
-  notifyView('waypointsChanged');
+  modelEvents.emit('waypointsChanged');
 }
 
 function applyTracks(state: Loose, counters: Loose): void {
@@ -355,10 +355,10 @@ function applyTracks(state: Loose, counters: Loose): void {
     // No point data stays no point data, instead of one empty record per point.
     track.pointsData = Array.isArray(entry.pointsData) && entry.pointsData.length > 0 ? kept.pointsData : [];
     appendTrack(track);
-    notifyView('trackAdded', track);
+    modelEvents.emit('trackAdded', track);
   }
   takeSnapshotCounters({ trackIdCounter: counters.trackIdCounter });
-  notifyView('tracksChanged');
+  modelEvents.emit('tracksChanged');
 }
 
 /** A route's points as stored, with positions that are not numbers dropped together with their list entries. */
@@ -399,10 +399,10 @@ function applyRoutes(state: Loose, counters: Loose): void {
       syncedAt: entry.syncedAt,
     });
     appendRoute(route);
-    notifyView('routeAdded', route);
+    modelEvents.emit('routeAdded', route);
   }
   takeSnapshotCounters({ routeIdCounter: counters.routeIdCounter });
-  notifyView('routesChanged');
+  modelEvents.emit('routesChanged');
 }
 
 function applySourceFiles(state: Loose): void {
@@ -413,7 +413,7 @@ function applySourceFiles(state: Loose): void {
     } as Parameters<typeof makeLoadedSourceRecord>[0]);
     putLoadedSourceFile(record);
   }
-  notifyView('sourceFilesChanged');
+  modelEvents.emit('sourceFilesChanged');
 }
 
 function applyMap(state: Loose): void {

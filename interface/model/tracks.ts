@@ -2,7 +2,8 @@
 // kinds that act on track geometry. Drawing and editing belong to the track tool.
 import { isValidLatLng } from './geo';
 import { ensureTrackMeta, getIsoNow, normalizeIso, SOURCE_DESKTOP } from './meta';
-import { lists, notifyView, takeTrackId } from './state';
+import { modelEvents } from './events';
+import { lists, takeTrackId } from './state';
 import type { LatLngLike, Track, TrackGeometrySnapshot, TrackPointData, UndoEntryOf } from './types';
 
 export const TRACK_PALETTE: readonly string[] = [
@@ -134,7 +135,7 @@ export function removeTrackRecord(track: Track): boolean {
   const i = lists.tracks.indexOf(track);
   if (i < 0) return false;
   lists.tracks.splice(i, 1);
-  notifyView('trackRemoved', track);
+  modelEvents.emit('trackRemoved', track);
   return true;
 }
 
@@ -182,7 +183,7 @@ export function undoAddTrackPoint(entry: UndoEntryOf<'addTrackPoint'>): string {
   if (track && lists.tracks.includes(track) && track.points.length > 0) {
     track.points.pop();
     if (track.pointsData.length > track.points.length) track.pointsData.length = track.points.length;
-    notifyView('trackGeometryChanged', track);
+    modelEvents.emit('trackGeometryChanged', track);
   }
   return UNDO_ADD_TRACK_POINT_MESSAGE;
 }
@@ -192,8 +193,8 @@ export function undoTrackGeometry(entry: UndoEntryOf<'trackGeometry'>): string |
   const { track, snapshot } = entry;
   if (!track || !snapshot || !lists.tracks.includes(track)) return null;
   applyTrackGeometrySnapshot(track, snapshot);
-  notifyView('trackGeometryChanged', track);
-  notifyView('tracksChanged');
+  modelEvents.emit('trackGeometryChanged', track);
+  modelEvents.emit('tracksChanged');
   return UNDO_TRACK_GEOMETRY_MESSAGE;
 }
 
@@ -204,7 +205,7 @@ export function undoSplitTrack(entry: UndoEntryOf<'splitTrack'>): string | null 
   for (const t of entry.createdTracks ?? []) removeTrackRecord(t);
   applyTrackGeometrySnapshot(originalTrack, snapshot);
   insertTrackAt(originalTrack, entry.originalIndex);
-  notifyView('trackRestored', originalTrack);
-  notifyView('tracksChanged');
+  modelEvents.emit('trackRestored', originalTrack);
+  modelEvents.emit('tracksChanged');
   return UNDO_SPLIT_TRACK_MESSAGE;
 }

@@ -41,7 +41,8 @@ describe('stack limit', () => {
 describe('waypoint kinds', () => {
   it('undoing an add removes the waypoint from the list and every set and tells the views', () => {
     const hooks = { waypointRemoved: vi.fn(), waypointsChanged: vi.fn() };
-    m.setViewHooks(hooks);
+    m.modelEvents.on('waypointRemoved', hooks.waypointRemoved);
+    m.modelEvents.on('waypointsChanged', hooks.waypointsChanged);
     const wp = m.addWaypointRecord(at(55))!;
     expect(m.undoLastAction()).toBe('↩ Отменено: добавление точки');
     expect(m.waypoints).toHaveLength(0);
@@ -52,7 +53,7 @@ describe('waypoint kinds', () => {
 
   it('undoing an add whose waypoint is already gone only shows its text', () => {
     const removed = vi.fn();
-    m.setViewHooks({ waypointRemoved: removed });
+    m.modelEvents.on('waypointRemoved', removed);
     const wp = m.addWaypointRecord(at(55))!;
     m.clearWaypointRecords([wp]);
     removed.mockClear();
@@ -63,7 +64,7 @@ describe('waypoint kinds', () => {
 
   it('undoing a deletion puts the waypoint back into its set with its circle', () => {
     const restored = vi.fn();
-    m.setViewHooks({ waypointRestored: restored });
+    m.modelEvents.on('waypointRestored', restored);
     const set = m.createWaypointSet('S');
     const keep = m.addWaypointRecord(at(1))!;
     const wp = m.addWaypointRecord(at(2), 'КП1', { radius: 50 })!;
@@ -75,16 +76,16 @@ describe('waypoint kinds', () => {
     expect(m.waypoints).toEqual([keep, wp]);
     expect(set.waypoints).toEqual([keep, wp]);
     expect(wp.setId).toBe(set.id);
-    expect(restored).toHaveBeenCalledWith(wp, true);
+    expect(restored).toHaveBeenCalledWith({ waypoint: wp, hadCircle: true });
   });
 
   it('a deleted waypoint without a radius comes back without a circle', () => {
     const restored = vi.fn();
-    m.setViewHooks({ waypointRestored: restored });
+    m.modelEvents.on('waypointRestored', restored);
     const wp = m.addWaypointRecord(at(2), undefined, { radius: 0 })!;
     m.deleteWaypointRecord(wp);
     m.undoLastAction();
-    expect(restored).toHaveBeenCalledWith(wp, false);
+    expect(restored).toHaveBeenCalledWith({ waypoint: wp, hadCircle: false });
   });
 
   it('undoing the deletion of a waypoint whose set was deleted makes it an orphan', () => {
@@ -138,7 +139,7 @@ describe('track kinds', () => {
 
   it('addTrackPoint removes the last point and its data while the track exists', () => {
     const changed = vi.fn();
-    m.setViewHooks({ trackGeometryChanged: changed });
+    m.modelEvents.on('trackGeometryChanged', changed);
     const t = track(3);
     m.pushUndo({ type: 'addTrackPoint', track: t });
     expect(m.undoLastAction()).toBe('↩ Отменено: точка трека');
@@ -211,7 +212,8 @@ describe('track kinds', () => {
   it('splitTrack removes both parts and puts the original back at its index', () => {
     const restored = vi.fn();
     const removed = vi.fn();
-    m.setViewHooks({ trackRestored: restored, trackRemoved: removed });
+    m.modelEvents.on('trackRestored', restored);
+    m.modelEvents.on('trackRemoved', removed);
     const first = track(2, 'first');
     const orig = track(3, 'orig');
     const last = track(2, 'last');
@@ -270,10 +272,8 @@ describe('registry', () => {
     m.registerUndoHandler('addRoutePoint', () => {
       throw new Error('boom');
     });
-    m.setViewHooks({
-      waypointsChanged: () => {
-        throw new Error('view broke');
-      },
+    m.modelEvents.on('waypointsChanged', () => {
+      throw new Error('view broke');
     });
     m.addWaypointRecord(at(1));
     m.pushUndo({ type: 'addRoutePoint' });

@@ -121,7 +121,7 @@ describe('set rules', () => {
     const doomed = m.createWaypointSet('Doomed');
     for (let i = 0; i < 12; i++) m.addWaypointRecord(at(10 + i));
     const removed: string[] = [];
-    m.setViewHooks({ waypointRemoved: (wp) => removed.push(wp.wpData.name) });
+    m.modelEvents.on('waypointRemoved', (wp) => removed.push(wp.wpData.name));
 
     expect(m.removeWaypointSetRecord(doomed.id)).toBe(12);
     expect(removed).toHaveLength(12);
@@ -158,7 +158,7 @@ describe('set rules', () => {
 
   it('renames only to a non-blank name and reports set changes to the selector', () => {
     const changed = vi.fn();
-    m.setViewHooks({ setsChanged: changed });
+    m.modelEvents.on('setsChanged', changed);
     const s = m.createWaypointSet('Old');
     expect(m.renameWaypointSetRecord(s.id, '   ')).toBe(false);
     expect(m.renameWaypointSetRecord(s.id, '  New  ')).toBe(true);
@@ -209,7 +209,7 @@ describe('counters and their resets', () => {
     m.addImportedGpxFile({ name: 'a.gpx', content: '<gpx/>' });
     m.putLoadedSourceFile(m.makeLoadedSourceRecord({ name: 'a.gpx', format: 'gpx', path: '/x/a.gpx' }));
     const removed = vi.fn();
-    m.setViewHooks({ waypointRemoved: removed, trackRemoved: removed, routeRemoved: removed });
+    for (const event of ['waypointRemoved', 'trackRemoved', 'routeRemoved'] as const) m.modelEvents.on(event, removed);
 
     m.clearDataForSnapshot();
     expect([m.wpCounter, m.trackIdCounter, m.routeIdCounter]).toEqual([1, 1, 1]);

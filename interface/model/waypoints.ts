@@ -1,13 +1,13 @@
 // Waypoints and waypoint sets: the data side of adding, restoring, deleting and grouping.
-// Views draw through the view hooks; each operation here reports removed or restored
+// Views draw through the model events; each operation here reports removed or restored
 // records one by one and leaves redrawing the table to its caller (imports add thousands).
+import { modelEvents } from './events';
 import { isValidLatLng } from './geo';
 import { ensureWaypointMeta, getIsoNow, makeEntityId, normalizeIso, SOURCE_DESKTOP } from './meta';
 import {
   activeSetId,
   lists,
   membersOf,
-  notifyView,
   raiseWpCounter,
   resetWpCounterIfEmpty,
   setActiveSetIdValue,
@@ -59,7 +59,7 @@ export function createWaypointSet(name?: unknown): WaypointSet {
   const set: WaypointSet = { id, name: nonEmptyText(name)?.trim() ?? `Набор ${id}`, visible: true, waypoints: [] };
   lists.sets.push(set);
   setActiveSetIdValue(id);
-  notifyView('setsChanged');
+  modelEvents.emit('setsChanged');
   return set;
 }
 
@@ -91,7 +91,7 @@ export function ensureActiveSet(): WaypointSet {
 export function setActiveSet(id: number | null): boolean {
   if (id !== null && !findWaypointSet(id)) return false;
   setActiveSetIdValue(id);
-  notifyView('setsChanged');
+  modelEvents.emit('setsChanged');
   return true;
 }
 
@@ -101,7 +101,7 @@ export function renameWaypointSetRecord(id: number, name: unknown): boolean {
   const text = nonEmptyText(name)?.trim();
   if (!set || !text) return false;
   set.name = text;
-  notifyView('setsChanged');
+  modelEvents.emit('setsChanged');
   return true;
 }
 
@@ -110,7 +110,7 @@ export function setWaypointSetVisibility(id: number, visible: boolean): Waypoint
   const set = findWaypointSet(id);
   if (!set) return null;
   set.visible = visible;
-  notifyView('setsChanged');
+  modelEvents.emit('setsChanged');
   return set;
 }
 
@@ -125,7 +125,7 @@ export function removeWaypointSetRecord(id: number): number | null {
   const removed = removeWaypointRecords([...set.waypoints]);
   lists.sets.splice(lists.sets.indexOf(set), 1);
   if (activeSetId === id) setActiveSetIdValue(lists.sets[0]?.id ?? null);
-  notifyView('setsChanged');
+  modelEvents.emit('setsChanged');
   return removed;
 }
 
@@ -262,7 +262,7 @@ export function removeWaypointRecord(wp: Waypoint): boolean {
       found = true;
     }
   }
-  if (found) notifyView('waypointRemoved', wp);
+  if (found) modelEvents.emit('waypointRemoved', wp);
   return found;
 }
 
@@ -326,7 +326,7 @@ export const UNDO_DELETE_WAYPOINT_PREFIX = '↩ Восстановлена то�
 
 /** Takes an added waypoint away again; one already gone only yields the message. */
 export function undoAddWaypoint(entry: UndoEntryOf<'addWaypoint'>): string {
-  if (entry.marker && removeWaypointRecord(entry.marker)) notifyView('waypointsChanged');
+  if (entry.marker && removeWaypointRecord(entry.marker)) modelEvents.emit('waypointsChanged');
   return UNDO_ADD_WAYPOINT_MESSAGE;
 }
 
@@ -342,8 +342,8 @@ export function undoDeleteWaypoint(entry: UndoEntryOf<'deleteWaypoint'>): string
     const set = findWaypointSet(wp.setId);
     if (set && !set.waypoints.includes(wp)) membersOf(set).push(wp);
     raiseWpCounter(wp.wpData.num);
-    notifyView('waypointRestored', wp, entry.hadCircle === true);
+    modelEvents.emit('waypointRestored', { waypoint: wp, hadCircle: entry.hadCircle === true });
   }
-  notifyView('waypointsChanged');
+  modelEvents.emit('waypointsChanged');
   return UNDO_DELETE_WAYPOINT_PREFIX + wp.wpData.name;
 }

@@ -3,7 +3,7 @@
 import type * as Leaflet from 'leaflet';
 import { leaflet } from '../maps/leaflet-global';
 import { mapState } from '../maps';
-import { escapeHtml, findRoute, findTrack, routes, tracks, waypoints } from '../model';
+import { escapeHtml, findRoute, findTrack, modelEvents, routes, tracks, waypoints } from '../model';
 import { closeModal, isModalOpen, onModalOpen, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { downloadText } from '../formats/save-flow';
@@ -456,8 +456,17 @@ export function rrClose(): void {
 }
 
 /** Closes the report when its track is the one removed. */
-export function rrTrackRemoved(trackId: number): void {
+function rrTrackRemoved(trackId: number): void {
   if (rrData && rrData.track.id === trackId) rrClose();
+}
+
+let installed = false;
+
+/** The report follows the model: a removed track takes its open report with it. */
+export function installRaceReport(): void {
+  if (installed) return;
+  installed = true;
+  modelEvents.on('trackRemoved', (track) => rrTrackRemoved(track.id));
 }
 
 export async function rrExportHTML(): Promise<void> {

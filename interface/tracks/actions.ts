@@ -1,56 +1,59 @@
 // The operations the track and route windows, the ruler panel and the track-point menu call
 // from markup; spread into the one `app` registry.
-import * as RL from './route-layer';
-import * as RP from './ruler-player-layer';
-import * as TL from './track-layer';
+import * as routeTools from './route-tools';
+import { selectRoute, updateRoutePropLabels } from './route-window';
+import * as rulerPlayer from './ruler-player-layer';
+import { trackPointPixel } from './track-map';
+import * as trackTools from './track-tools';
+import { selectTrack, updateTrackPropLabels } from './track-window';
 import { getRoutePoints, getTrackPointTooltip, getTracksStatus } from './install';
 
 export const trackActions = {
   // tracks
-  startNewTrack: TL.startNewTrack,
-  finishTrackDraw: TL.finishTrackDraw,
-  finishTrackEdit: TL.finishTrackEdit,
-  cancelTrackTool: TL.cancelTrackTool,
-  undoLast: TL.undoLast,
-  deleteSelectedTrackPoint: TL.deleteSelectedTrackPoint,
-  splitSelectedTrackPoint: TL.splitSelectedTrackPoint,
-  updateTrackPropLabels: TL.updateTrackPropLabels,
-  applyTrackProps: TL.applyTrackProps,
-  deleteSelectedTrack: TL.deleteSelectedTrack,
-  centerSelectedTrack: TL.centerSelectedTrack,
-  startTrackEdit: TL.startTrackEdit,
-  reverseSelectedTrack: TL.reverseSelectedTrack,
-  continueSelectedTrack: TL.continueSelectedTrack,
-  selectTrackById: TL.selectTrack,
-  toggleTrackVisible: TL.toggleTrackVisible,
-  deleteTrackById: TL.deleteTrackById,
-  ctxTrackAction: TL.ctxTrackAction,
+  startNewTrack: trackTools.startNewTrack,
+  finishTrackDraw: trackTools.finishTrackDraw,
+  finishTrackEdit: trackTools.finishTrackEdit,
+  cancelTrackTool: trackTools.cancelTrackTool,
+  undoLast: trackTools.undoLast,
+  deleteSelectedTrackPoint: trackTools.deleteSelectedTrackPoint,
+  splitSelectedTrackPoint: trackTools.splitSelectedTrackPoint,
+  updateTrackPropLabels,
+  applyTrackProps: trackTools.applyTrackProps,
+  deleteSelectedTrack: trackTools.deleteSelectedTrack,
+  centerSelectedTrack: trackTools.centerSelectedTrack,
+  startTrackEdit: trackTools.startTrackEdit,
+  reverseSelectedTrack: trackTools.reverseSelectedTrack,
+  continueSelectedTrack: trackTools.continueSelectedTrack,
+  selectTrackById: selectTrack,
+  toggleTrackVisible: trackTools.toggleTrackVisible,
+  deleteTrackById: trackTools.deleteTrackById,
+  ctxTrackAction: trackTools.ctxTrackAction,
   // player
-  playSelectedTracks: RP.playSelectedTracks,
-  pauseTrackPlayer: RP.pauseTrackPlayer,
-  stopTrackPlayer: RP.stopTrackPlayer,
-  onTrackSpeedChange: RP.onTrackSpeedChange,
+  playSelectedTracks: rulerPlayer.playSelectedTracks,
+  pauseTrackPlayer: rulerPlayer.pauseTrackPlayer,
+  stopTrackPlayer: rulerPlayer.stopTrackPlayer,
+  onTrackSpeedChange: rulerPlayer.onTrackSpeedChange,
   // routes
-  startNewRoute: RL.startNewRoute,
-  startRouteEdit: (id?: unknown) => RL.startRouteEdit(id),
-  finishRouteDraw: RL.finishRouteDraw,
-  cancelRouteDraw: RL.cancelRouteDraw,
-  updateRoutePropLabels: RL.updateRoutePropLabels,
-  applyRouteProps: RL.applyRouteProps,
-  centerSelectedRoute: RL.centerSelectedRoute,
-  toggleSelectedRouteVisible: RL.toggleSelectedRouteVisible,
-  deleteSelectedRoute: RL.deleteSelectedRoute,
-  selectRouteById: RL.selectRoute,
-  moveRoutePoint: RL.moveRoutePoint,
+  startNewRoute: routeTools.startNewRoute,
+  startRouteEdit: (id?: unknown) => routeTools.startRouteEdit(id),
+  finishRouteDraw: routeTools.finishRouteDraw,
+  cancelRouteDraw: routeTools.cancelRouteDraw,
+  updateRoutePropLabels,
+  applyRouteProps: routeTools.applyRouteProps,
+  centerSelectedRoute: routeTools.centerSelectedRoute,
+  toggleSelectedRouteVisible: routeTools.toggleSelectedRouteVisible,
+  deleteSelectedRoute: routeTools.deleteSelectedRoute,
+  selectRouteById: selectRoute,
+  moveRoutePoint: routeTools.moveRoutePoint,
   // ruler
-  saveRulerAsTrack: RP.saveRulerAsTrack,
-  undoRulerPoint: RP.undoRulerPoint,
-  clearRuler: RP.clearRuler,
-  closeRuler: RP.closeRuler,
+  saveRulerAsTrack: rulerPlayer.saveRulerAsTrack,
+  undoRulerPoint: rulerPlayer.undoRulerPoint,
+  clearRuler: rulerPlayer.clearRuler,
+  closeRuler: rulerPlayer.closeRuler,
   // automation read-outs
   getTracksStatus,
   getTrackPointTooltip,
   getRoutePoints,
-  trackPointPixel: TL.trackPointPixel,
-  createTrackFromPoints: (points: unknown[], name?: unknown, options?: Record<string, unknown>) => TL.createTrackFromPoints(points, name, options ?? {}).id,
+  trackPointPixel: trackPointPixel,
+  createTrackFromPoints: (points: unknown[], name?: unknown, options?: Record<string, unknown>) => trackTools.createTrackFromPoints(points, name, options ?? {}).id,
 };

@@ -1,41 +1,76 @@
-// One-time wiring of the track, route, ruler and player layers: the model's view hooks, the
-// shell's tool hooks, the route builder's undo, window opening hooks and the map-move re-sync of
-// large tracks.
+// One-time wiring of the track, route, ruler and player layers: the model's events, the
+// shell's tool hooks, the windows' row actions, the route builder's and the track tool's undo,
+// window opening hooks and the map-move re-sync of large tracks.
 import { mapState } from '../maps';
-import { findRoute, findTrack, routes, setViewHooks, tracks, type Route, type Track } from '../model';
+import { findRoute, findTrack, modelEvents, routes, tracks, type Route, type Track } from '../model';
 import { onModalOpen } from '../shell/modals';
 import { setToolHooks } from '../shell/tool-hooks';
-import { rrTrackRemoved } from '../race/panel';
-import { getCurrentMode, setMode } from '../waypoints';
+import { getCurrentMode } from '../waypoints';
 import { trackPointTooltipLines } from './format';
-import { routeLineShown } from './route-layer';
-import * as RL from './route-layer';
-import * as R from './route-session';
-import * as RP from './ruler-player-layer';
+import { eraseRoute, redrawRoute, routeLineShown } from './route-map';
+import * as routeSession from './route-session';
+import * as routeTools from './route-tools';
+import { refreshRoutePanels, setRouteRowActions } from './route-window';
+import * as rulerPlayer from './ruler-player-layer';
 import { rulerPoints, rulerTotalDist } from './ruler';
-import * as TL from './track-layer';
-import * as S from './track-session';
+import { eraseTrack, redrawTrack, refreshViewportMarkers, trackDrawingStatus } from './track-map';
+import * as trackSession from './track-session';
+import * as trackTools from './track-tools';
+import { refreshTrackPanels, setTrackRowActions, updateTrackList } from './track-window';
 
 function trackRemoved(track: Track): void {
-  TL.eraseTrack(track);
-  const { endedTool } = S.forgetTrack(track);
-  RP.trackPlayer().stopForTrack(track.id);
-  rrTrackRemoved(track.id);
-  if (endedTool) {
-    const mode = getCurrentMode();
-    if (mode === 'track' || mode === 'trackedit') setMode('hand');
-  }
-  TL.refreshTrackPanels();
+  eraseTrack(track);
+  const { endedTool } = trackSession.forgetTrack(track);
+  rulerPlayer.trackPlayer().stopForTrack(track.id);
+  if (endedTool) trackTools.endTrackToolMode();
+  refreshTrackPanels();
 }
 
 function routeRemoved(route: Route): void {
-  RL.eraseRoute(route);
-  const { endedBuild } = R.forgetRoute(route);
-  if (endedBuild) {
-    const mode = getCurrentMode();
-    if (mode === 'route' || mode === 'routeedit') setMode('hand');
-  }
-  RL.refreshRoutePanels();
+  eraseRoute(route);
+  const { endedBuild } = routeSession.forgetRoute(route);
+  if (endedBuild) routeTools.endRouteBuildMode();
+  refreshRoutePanels();
+}
+
+function listenToModel(): void {
+  modelEvents.on('trackRemoved', trackRemoved);
+  modelEvents.on('trackRestored', (track) => {
+    redrawTrack(track);
+    trackSession.selectTrackById(track.id);
+    refreshTrackPanels();
+  });
+  modelEvents.on('trackGeometryChanged', (track) => {
+    redrawTrack(track);
+    refreshTrackPanels();
+  });
+  modelEvents.on('trackAdded', redrawTrack);
+  modelEvents.on('tracksChanged', refreshTrackPanels);
+  modelEvents.on('routeRemoved', routeRemoved);
+  modelEvents.on('routeAdded', redrawRoute);
+  modelEvents.on('routesChanged', refreshRoutePanels);
+}
+
+function bindWindowRows(): void {
+  setTrackRowActions({
+    toggleVisible: trackTools.toggleTrackVisible,
+    rename: trackTools.renameTrack,
+    remove: trackTools.deleteTrackById,
+  });
+  setRouteRowActions({
+    edit: routeTools.startRouteEdit,
+    toggleVisible: routeTools.toggleRouteVisible,
+    center: routeTools.centerRoute,
+    remove: routeTools.deleteRoute,
+    rename: routeTools.renameRoute,
+    moveCheckpoint: routeTools.moveRoutePoint,
+    deleteCheckpoint: routeTools.deleteRoutePoint,
+    dropCheckpoint: routeTools.dropRoutePoint,
+    setCheckpointLabel: routeTools.setRoutePointLabel,
+    setCheckpointRadius: routeTools.setRoutePointRadius,
+    moveBuildPoint: routeTools.moveBuildPoint,
+    removeBuildPoint: routeTools.removeRouteBuildPoint,
+  });
 }
 
 let installed = false;
@@ -44,58 +79,43 @@ let installed = false;
 export function installTrackTools(): void {
   if (installed) return;
   installed = true;
-  setViewHooks({
-    trackRemoved,
-    trackRestored: (track) => {
-      TL.redrawTrack(track);
-      S.selectTrackById(track.id);
-      TL.refreshTrackPanels();
-    },
-    trackGeometryChanged: (track) => {
-      TL.redrawTrack(track);
-      TL.refreshTrackPanels();
-    },
-    trackAdded: (track) => TL.redrawTrack(track),
-    tracksChanged: TL.refreshTrackPanels,
-    routeRemoved,
-    routeAdded: (route) => RL.redrawRoute(route),
-    routesChanged: RL.refreshRoutePanels,
-  });
-  R.installRouteBuilderUndo(
+  listenToModel();
+  bindWindowRows();
+  routeSession.installRouteBuilderUndo(
     (route) => {
-      RL.redrawRoute(route);
-      RL.refreshRoutePanels();
+      redrawRoute(route);
+      refreshRoutePanels();
     },
-    RL.resumeRouteBuild,
+    routeTools.resumeRouteBuild,
   );
-  S.installTrackToolUndo(TL.resumeTrackTool);
+  trackSession.installTrackToolUndo(trackTools.resumeTrackTool);
   setToolHooks({
-    startNewTrack: TL.startNewTrack,
-    isTrackDrawing: S.isTrackDrawing,
-    addTrackPoint: TL.addTrackPoint,
-    finishTrackDraw: TL.finishTrackDraw,
-    cancelTrackDraw: TL.cancelTrackDraw,
-    isTrackEditing: S.isTrackEditing,
-    finishTrackEdit: TL.finishTrackEdit,
-    cancelTrackEdit: TL.cancelTrackEdit,
-    startNewRoute: RL.startNewRoute,
-    isRouteBuilding: R.isRouteBuilding,
-    isRouteCaptureMode: () => R.isRouteCaptureMode(getCurrentMode()),
-    routeBuildPointCount: R.routeBuildPointCount,
-    addRoutePoint: RL.addRoutePoint,
-    removeLastRouteBuildPoint: RL.removeLastRouteBuildPoint,
-    finishRouteDraw: RL.finishRouteDraw,
-    cancelRouteDraw: RL.cancelRouteDraw,
-    addRulerPoint: RP.addRulerPoint,
-    startRulerFrom: RP.startRulerFrom,
-    clearRuler: RP.clearRuler,
-    updateRulerPanel: RP.updateRulerPanel,
+    startNewTrack: trackTools.startNewTrack,
+    isTrackDrawing: trackSession.isTrackDrawing,
+    addTrackPoint: trackTools.addTrackPoint,
+    finishTrackDraw: trackTools.finishTrackDraw,
+    cancelTrackDraw: trackTools.cancelTrackDraw,
+    isTrackEditing: trackSession.isTrackEditing,
+    finishTrackEdit: trackTools.finishTrackEdit,
+    cancelTrackEdit: trackTools.cancelTrackEdit,
+    startNewRoute: routeTools.startNewRoute,
+    isRouteBuilding: routeSession.isRouteBuilding,
+    isRouteCaptureMode: () => routeSession.isRouteCaptureMode(getCurrentMode()),
+    routeBuildPointCount: routeSession.routeBuildPointCount,
+    addRoutePoint: routeTools.addRoutePoint,
+    removeLastRouteBuildPoint: routeTools.removeLastRouteBuildPoint,
+    finishRouteDraw: routeTools.finishRouteDraw,
+    cancelRouteDraw: routeTools.cancelRouteDraw,
+    addRulerPoint: rulerPlayer.addRulerPoint,
+    startRulerFrom: rulerPlayer.startRulerFrom,
+    clearRuler: rulerPlayer.clearRuler,
+    updateRulerPanel: rulerPlayer.updateRulerPanel,
   });
-  onModalOpen('modal-tracks', TL.refreshTrackPanels);
-  onModalOpen('modal-routes', RL.refreshRoutePanels);
-  TL.refreshTrackPanels();
-  RL.refreshRoutePanels();
-  RP.updateRulerPanel();
+  onModalOpen('modal-tracks', refreshTrackPanels);
+  onModalOpen('modal-routes', refreshRoutePanels);
+  refreshTrackPanels();
+  refreshRoutePanels();
+  rulerPlayer.updateRulerPanel();
 }
 
 /** Large tracks follow the viewport: re-synced after every zoom and move. */
@@ -105,10 +125,10 @@ export function installViewportMarkerRefresh(): void {
   let zoomBefore = map.getZoom();
   map.on('zoomend moveend', () => {
     try {
-      TL.refreshViewportMarkers();
+      refreshViewportMarkers();
       // the "точки по экрану" tag follows the zoom
       const zoom = map.getZoom();
-      if (zoom !== zoomBefore) TL.updateTrackList();
+      if (zoom !== zoomBefore) updateTrackList();
       zoomBefore = zoom;
     } catch (error) {
       console.warn('Track marker refresh failed:', error);
@@ -129,16 +149,16 @@ export function getTracksStatus(): {
   buildMode: string | null;
   selectedRouteId: number | null;
   ruler: { points: number; totalMeters: number };
-  players: ReturnType<typeof RP.playerStatus>;
+  players: ReturnType<typeof rulerPlayer.playerStatus>;
 } {
   return {
     mode: getCurrentMode(),
-    drawing: S.currentTrackDraw?.id ?? null,
-    editing: S.currentTrackEdit?.track.id ?? null,
-    editSelected: S.editSelectedPointIndex(),
-    selectedTrackId: S.selectedTrackId,
+    drawing: trackSession.currentTrackDraw?.id ?? null,
+    editing: trackSession.currentTrackEdit?.track.id ?? null,
+    editSelected: trackSession.editSelectedPointIndex(),
+    selectedTrackId: trackSession.selectedTrackId,
     tracks: tracks.map((t) => {
-      const view = TL.trackDrawingStatus(t);
+      const view = trackDrawingStatus(t);
       return {
         id: t.id,
         name: t.name,
@@ -167,11 +187,11 @@ export function getTracksStatus(): {
         updatedAt: r.updatedAt,
       };
     }),
-    building: R.currentRouteDraw?.id ?? null,
-    buildMode: R.currentRouteSession?.mode ?? null,
-    selectedRouteId: R.selectedRouteId,
+    building: routeSession.currentRouteDraw?.id ?? null,
+    buildMode: routeSession.currentRouteSession?.mode ?? null,
+    selectedRouteId: routeSession.selectedRouteId,
     ruler: { points: rulerPoints.length, totalMeters: rulerTotalDist },
-    players: RP.playerStatus(),
+    players: rulerPlayer.playerStatus(),
   };
 }
 

@@ -15,7 +15,7 @@ beforeEach(async () => {
   m.installModelUndoHandlers();
   shown = [];
   m.setUndoFeedback((text) => shown.push(text));
-  m.setViewHooks({ routeRemoved: (route) => t.forgetRoute(route) });
+  m.modelEvents.on('routeRemoved', (route) => t.forgetRoute(route));
 });
 
 const M = 180 / (Math.PI * 6_371_000);

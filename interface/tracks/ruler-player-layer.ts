@@ -8,7 +8,8 @@ import { showToast } from '../shell/toast';
 import { getCurrentMode, setMode } from '../waypoints';
 import { createTrackPlayer, playerMarkerIcon, type TrackPlayerEngine } from './player';
 import * as Ruler from './ruler';
-import { redrawTrack, refreshTrackPanels, tickedTrackIds } from './track-layer';
+import { redrawTrack } from './track-map';
+import { refreshTrackPanels, tickedTrackIds } from './track-window';
 
 let rulerGroup: Leaflet.LayerGroup | null = null;
 

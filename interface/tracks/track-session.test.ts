@@ -15,8 +15,8 @@ beforeEach(async () => {
   m.installModelUndoHandlers();
   shown = [];
   m.setUndoFeedback((text) => shown.push(text));
-  // what the track layer does from its hook
-  m.setViewHooks({ trackRemoved: (track) => t.forgetTrack(track) });
+  // what the track layer does when a track is removed
+  m.modelEvents.on('trackRemoved', (track) => t.forgetTrack(track));
 });
 
 const M = 180 / (Math.PI * 6_371_000);
@@ -76,7 +76,7 @@ describe('drawing a new track', () => {
 
   it('cancelling a new drawing with one point removes the track and its selection', () => {
     const removed = vi.fn();
-    m.setViewHooks({ trackRemoved: removed });
+    m.modelEvents.on('trackRemoved', removed);
     const { track } = t.beginNewTrack();
     t.appendDrawPoint(north(0));
     const out = t.cancelTrackDraw();

@@ -1,15 +1,15 @@
-// Wiring of waypoint editing into the document: marker events, the model's view hooks, the map
+// Wiring of waypoint editing into the document: marker events, the model's events, the map
 // click dispatch of the modes, the context-menu and keyboard hooks, and the window's opening hook.
 import type * as Leaflet from 'leaflet';
 import { mapState } from '../maps';
 import {
   defaultCheckpointLabel,
   fitToLatLngs,
+  modelEvents,
   routes,
   tracks,
   undoLastAction,
   waypoints,
-  setViewHooks,
   type Waypoint,
 } from '../model';
 import { setCtxHandledByMarker, setContextMenuHooks, showCtxMenu, closeCtxMenu } from '../shell/context-menu';
@@ -113,15 +113,13 @@ export function installWaypointEditing(): void {
       updateWptTable();
     },
   });
-  setViewHooks({
-    waypointRemoved: (wp) => {
-      hideWaypoint(wp);
-      forgetActiveWaypoint(wp);
-    },
-    waypointRestored: (wp, hadCircle) => drawWaypoint(wp, hadCircle),
-    waypointsChanged: updateWptTable,
-    setsChanged: updateSetSelector,
+  modelEvents.on('waypointRemoved', (wp) => {
+    hideWaypoint(wp);
+    forgetActiveWaypoint(wp);
   });
+  modelEvents.on('waypointRestored', ({ waypoint, hadCircle }) => drawWaypoint(waypoint, hadCircle));
+  modelEvents.on('waypointsChanged', updateWptTable);
+  modelEvents.on('setsChanged', updateSetSelector);
   setContextMenuHooks({
     waypointAt: (index) => waypoints[index] ?? null,
     isWaypointPresent,

@@ -1,0 +1,326 @@
+// Tracks on the map: each track's line and point markers, the one point tooltip, and what the
+// pointer does on them (insert on the line, select, drag a point, open the point menu). The data
+// side of every gesture is in track-session; the menu's entries are in track-tools.
+import type * as Leaflet from 'leaflet';
+import { leaflet } from '../maps/leaflet-global';
+import { mapState } from '../maps';
+import { tracks, type LatLngLike, type Track } from '../model';
+import { closeCtxMenu, openMenuAt, setCtxHandledByMarker } from '../shell/context-menu';
+import { openModal } from '../shell/modals';
+import { getCurrentMode, isFinishingRepeatClick, isObjectsLocked } from '../waypoints';
+import { trackPointTooltipHtml } from './format';
+import { getTrackSegmentInsertIndex, nearestPointIndex } from './geometry';
+import { showMessage } from './layer-kit';
+import {
+  needsMarkerSyncOnMapMove,
+  planTrackMarkers,
+  TRACK_POINT_TOOLTIP_OPTIONS,
+  trackLineStyle,
+  trackMarkerStyle,
+} from './markers';
+import * as session from './track-session';
+import { refreshTrackPanels, selectTrack } from './track-window';
+
+interface TrackDrawing {
+  line: Leaflet.Polyline | null;
+  markers: Leaflet.CircleMarker[];
+}
+
+const drawings = new WeakMap<Track, TrackDrawing>();
+
+function drawingOf(track: Track): TrackDrawing {
+  let drawing = drawings.get(track);
+  if (!drawing) {
+    drawing = { line: null, markers: [] };
+    drawings.set(track, drawing);
+  }
+  return drawing;
+}
+
+// ---- the line ----
+
+function lineOptions(track: Track): Leaflet.PolylineOptions {
+  const style = trackLineStyle(track, session.isTrackInEditMode(track));
+  return {
+    color: style.color,
+    weight: style.weight,
+    opacity: style.opacity,
+    dashArray: style.dashArray ?? undefined,
+    smoothFactor: style.smoothFactor,
+    renderer: mapState.canvasRenderer ?? undefined,
+    // the line takes its clicks: a click on it never adds a point or a waypoint
+    bubblingMouseEvents: false,
+  };
+}
+
+function onLineClick(track: Track, e: Leaflet.LeafletMouseEvent): void {
+  const map = mapState.map;
+  if (!map || !tracks.includes(track)) return;
+  closeCtxMenu();
+  // the second click of the double click that finishes an edit inserts nothing
+  if (isFinishingRepeatClick(getCurrentMode(), e.originalEvent?.detail)) return;
+  if (session.trackLineClickAction(track) === 'insert') {
+    const index = getTrackSegmentInsertIndex(track.points, e.layerPoint, (p) => map.latLngToLayerPoint(p));
+    const at = e.latlng.wrap();
+    const r = session.insertTrackPointOnLine(track, { lat: at.lat, lng: at.lng }, index);
+    if (r.ok) redrawTrack(track);
+    refreshTrackPanels();
+    showMessage(r.message);
+    return;
+  }
+  selectTrack(track.id);
+  openModal('modal-tracks');
+}
+
+function onLineContextMenu(track: Track, e: Leaflet.LeafletMouseEvent): void {
+  setCtxHandledByMarker(true);
+  const index = nearestPointIndex(track.points, e.latlng);
+  if (index < 0) return;
+  showTrackPointCtxMenu(e.originalEvent, track, index, null, { lat: e.latlng.lat, lng: e.latlng.lng });
+}
+
+/** Puts the line on the map (or takes it off) as the track's state says, and restyles it. */
+function syncLine(track: Track): void {
+  const map = mapState.map;
+  const drawing = drawingOf(track);
+  const wanted = !!map && track.visible !== false && track.points.length > 0 && tracks.includes(track);
+  if (!wanted) {
+    drawing.line?.remove();
+    if (track.points.length === 0) drawing.line = null;
+    return;
+  }
+  if (!drawing.line) {
+    drawing.line = leaflet().polyline(track.points, lineOptions(track));
+    drawing.line.on('click', (e) => onLineClick(track, e as Leaflet.LeafletMouseEvent));
+    drawing.line.on('contextmenu', (e) => onLineContextMenu(track, e as Leaflet.LeafletMouseEvent));
+  } else {
+    drawing.line.setLatLngs(track.points);
+    drawing.line.setStyle(lineOptions(track));
+  }
+  if (!map!.hasLayer(drawing.line)) drawing.line.addTo(map!);
+  if (session.isTrackInEditMode(track)) drawing.line.bringToFront();
+}
+
+function removeMarkers(track: Track): void {
+  const drawing = drawingOf(track);
+  for (const marker of drawing.markers) marker.remove();
+  drawing.markers = [];
+  closePointTooltip();
+}
+
+// ---- dragging a point ----
+
+let dragging: { track: Track; index: number; marker: Leaflet.CircleMarker; before: ReturnType<typeof session.beginTrackPointDrag>; moved: boolean } | null = null;
+/** A click right after a drag belongs to the drag, not to the marker. */
+let swallowNextMarkerClick = false;
+
+function onDragMove(e: Leaflet.LeafletMouseEvent): void {
+  const drag = dragging;
+  if (!drag) return;
+  const at = e.latlng.wrap();
+  if (!session.moveTrackPoint(drag.track, drag.index, at)) return;
+  drag.moved = true;
+  drag.marker.setLatLng(at);
+  drawingOf(drag.track).line?.setLatLngs(drag.track.points);
+}
+
+function onDragEnd(): void {
+  const drag = dragging;
+  const map = mapState.map;
+  dragging = null;
+  map?.off('mousemove', onDragMove);
+  document.removeEventListener('mouseup', onDragEnd, true);
+  map?.dragging.enable();
+  if (!drag) return;
+  if (drag.moved) swallowNextMarkerClick = true;
+  if (session.endTrackPointDrag(drag.track, drag.before, drag.moved)) {
+    if (session.isTrackInEditMode(drag.track)) syncMarkers(drag.track);
+    refreshTrackPanels();
+  }
+}
+
+function onMarkerDown(track: Track, index: number, marker: Leaflet.CircleMarker, e: Leaflet.LeafletMouseEvent): void {
+  const map = mapState.map;
+  if (!map || e.originalEvent.button !== 0 || dragging) return;
+  const before = session.beginTrackPointDrag(track, index, isObjectsLocked());
+  if (!before) return;
+  closePointTooltip();
+  dragging = { track, index, marker, before, moved: false };
+  map.dragging.disable();
+  map.on('mousemove', onDragMove);
+  document.addEventListener('mouseup', onDragEnd, true);
+}
+
+function onMarkerClick(track: Track, index: number): void {
+  if (swallowNextMarkerClick) {
+    swallowNextMarkerClick = false;
+    return;
+  }
+  closeCtxMenu();
+  if (!session.isTrackInEditMode(track)) return;
+  const r = session.selectEditPoint(track, index);
+  if (!r.ok) return;
+  syncMarkers(track);
+  refreshTrackPanels();
+  showMessage(r.message);
+}
+
+// ---- markers ----
+
+/** A marker carries its point index. */
+type PointMarker = Leaflet.CircleMarker & { trackPointIndex: number };
+
+// One tooltip for all point markers, filled when it opens: a large track at the detail zoom has
+// thousands of markers, and a tooltip object for each would cost more than the markers.
+let pointTooltip: Leaflet.Tooltip | null = null;
+
+function openPointTooltip(track: Track, marker: PointMarker): void {
+  const map = mapState.map;
+  if (!map || dragging) return;
+  pointTooltip ??= leaflet().tooltip({ ...TRACK_POINT_TOOLTIP_OPTIONS } as Leaflet.TooltipOptions);
+  pointTooltip.setLatLng(marker.getLatLng()).setContent(trackPointTooltipHtml(track, marker.trackPointIndex));
+  // keep the offset above the marker's edge, as a bound tooltip would
+  pointTooltip.options.offset = leaflet().point(0, -6 - marker.getRadius());
+  if (!map.hasLayer(pointTooltip)) pointTooltip.addTo(map);
+  else pointTooltip.update();
+}
+
+function closePointTooltip(): void {
+  pointTooltip?.remove();
+}
+
+/** Binds a marker's handlers; the index is read from the marker at event time. */
+function bindMarker(track: Track, marker: PointMarker): void {
+  marker.on('mousedown', (e) => onMarkerDown(track, marker.trackPointIndex, marker, e as Leaflet.LeafletMouseEvent));
+  marker.on('click', () => onMarkerClick(track, marker.trackPointIndex));
+  marker.on('contextmenu', (e) => {
+    setCtxHandledByMarker(true);
+    showTrackPointCtxMenu((e as Leaflet.LeafletMouseEvent).originalEvent, track, marker.trackPointIndex, marker, null);
+  });
+  marker.on('mouseover', () => openPointTooltip(track, marker));
+  marker.on('mouseout', closePointTooltip);
+}
+
+function makeMarker(track: Track, index: number, editable: boolean, selected: number | null): PointMarker {
+  const style = trackMarkerStyle(track, { geometryEditable: editable, selected: index === selected });
+  const marker = leaflet().circleMarker(track.points[index], {
+    ...style,
+    renderer: mapState.canvasRenderer ?? undefined,
+    bubblingMouseEvents: false,
+  }) as PointMarker;
+  marker.trackPointIndex = index;
+  return marker;
+}
+
+function boundsOf(map: Leaflet.Map): { south: number; west: number; north: number; east: number } | null {
+  try {
+    const b = map.getBounds();
+    return { south: b.getSouth(), west: b.getWest(), north: b.getNorth(), east: b.getEast() };
+  } catch {
+    return null;
+  }
+}
+
+/** Removes every marker of the track and rebuilds them from the display rules. */
+export function syncMarkers(track: Track): void {
+  removeMarkers(track);
+  const map = mapState.map;
+  if (!map || !tracks.includes(track)) return;
+  const editing = session.isTrackUnderTool(track);
+  if (editing && track.visible === false) return;
+  const plan = planTrackMarkers(track, { zoom: map.getZoom(), bounds: boundsOf(map) }, { editing });
+  if (plan.kind === 'none') return;
+  const editable = session.isTrackGeometryEditable(track, isObjectsLocked());
+  const selected = session.isTrackInEditMode(track) ? session.editSelectedPointIndex() : null;
+  const drawing = drawingOf(track);
+  const indices = plan.kind === 'all' ? track.points.map((_, i) => i) : plan.indices;
+  for (const i of indices) {
+    const marker = makeMarker(track, i, editable, selected);
+    bindMarker(track, marker);
+    drawing.markers.push(marker.addTo(map));
+  }
+}
+
+/** Line and markers of one track as its state says. */
+export function redrawTrack(track: Track): void {
+  syncLine(track);
+  syncMarkers(track);
+}
+
+/** Takes a track's line and markers off the map for good. */
+export function eraseTrack(track: Track): void {
+  const drawing = drawings.get(track);
+  if (!drawing) return;
+  for (const marker of drawing.markers) marker.remove();
+  closePointTooltip();
+  drawing.line?.remove();
+  drawings.delete(track);
+  if (dragging?.track === track) onDragEnd();
+}
+
+/** Map moved or zoomed: only large tracks that follow the viewport (or still show markers) re-sync. */
+export function refreshViewportMarkers(): void {
+  const map = mapState.map;
+  if (!map) return;
+  const zoom = map.getZoom();
+  for (const track of tracks) {
+    const hasMarkers = (drawings.get(track)?.markers.length ?? 0) > 0;
+    if (needsMarkerSyncOnMapMove(track, zoom, { editing: session.isTrackUnderTool(track), hasMarkers })) syncMarkers(track);
+  }
+}
+
+// ---- opening the point menu ----
+
+export interface TrackMenuTarget {
+  track: Track;
+  index: number;
+  marker: Leaflet.CircleMarker | null;
+  position: LatLngLike | null;
+}
+
+let menuTarget: TrackMenuTarget | null = null;
+
+/** The point of the last track-point menu. */
+export function trackMenuTarget(): TrackMenuTarget | null {
+  return menuTarget;
+}
+
+export function showTrackPointCtxMenu(
+  event: MouseEvent | null | undefined,
+  track: Track,
+  index: number,
+  marker: Leaflet.CircleMarker | null,
+  position: LatLngLike | null,
+): void {
+  event?.preventDefault?.();
+  event?.stopPropagation?.();
+  closeCtxMenu();
+  menuTarget = { track, index, marker, position };
+  session.selectTrackById(track.id);
+  if (session.isTrackInEditMode(track) && session.selectEditPoint(track, index).ok) syncMarkers(track);
+  refreshTrackPanels();
+  openMenuAt('ctx-menu-track', 'track', event);
+}
+
+// ---- automation read-outs ----
+
+/** What of a track is on the map. */
+export function trackDrawingStatus(track: Track): { markers: number; lineShown: boolean; dashArray: string | null } {
+  const drawing = drawings.get(track);
+  const map = mapState.map;
+  return {
+    markers: drawing?.markers.length ?? 0,
+    lineShown: !!drawing?.line && !!map && map.hasLayer(drawing.line),
+    dashArray: (drawing?.line?.options.dashArray as string | undefined) ?? null,
+  };
+}
+
+/** The layer-pixel position of a track point, for pointer-driven tests. */
+export function trackPointPixel(id: unknown, index: number): { x: number; y: number } | null {
+  const track = tracks.find((t) => t.id === Number(id));
+  const map = mapState.map;
+  const p = track?.points[index];
+  if (!map || !p) return null;
+  const c = map.latLngToContainerPoint(p);
+  return { x: c.x, y: c.y };
+}
