@@ -222,6 +222,17 @@ test('generate a report: cards, legs table, tabs, overlays, zoom, resize, export
   await expect(page.locator('.rr-badge')).toHaveCount(0);
 });
 
+test('the report stays with its track: deleting another track keeps it, deleting its own closes it', async ({ app: page }) => {
+  await inject(page);
+  await generate(page);
+  await expect(page.locator('#race-report-panel')).toBeVisible();
+  await page.evaluate(() => window.app.deleteTrackById(2));
+  expect(await page.evaluate(() => window.app.getRaceReportStatus().open)).toBe(true);
+  await page.evaluate(() => window.app.deleteTrackById(1));
+  await expect(page.locator('#race-report-panel')).toBeHidden();
+  expect(await page.evaluate(() => window.app.getRaceReportStatus())).toEqual({ open: false, overlays: 0, cursor: false, charts: 0, annotations: 0 });
+});
+
 test('a failed generation keeps the dialog open and shows the reason', async ({ app: page }) => {
   await page.evaluate(() => window.app.openRaceReport());
   await expect(page.locator('#rr-track option')).toHaveText(['Нет треков с таймштампами']);
