@@ -1,7 +1,8 @@
 // DOM and map helpers the track and route layers share: toasts of the operations' answers,
 // element lookup, the common pieces of the two windows' lists and the mode switch after a tool.
 import { mapState } from '../maps';
-import type { FitRequest } from '../model';
+import { pruneLoadedSourceFiles, saveState, type FitRequest } from '../model';
+import { openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { getCurrentMode, setMode } from '../waypoints';
 import { syncTitle } from './format';
@@ -59,6 +60,43 @@ export function syncMark(record: Parameters<typeof syncTitle>[0]): HTMLElement |
 /** Back to the hand mode after a tool ended, unless another tool already took over. */
 export function leaveToolModes(modes: readonly string[]): void {
   if (modes.includes(getCurrentMode())) setMode('hand');
+}
+
+/** What the layers of one record kind (tracks, routes) redraw when a tool or a deletion ends. */
+export interface RecordLayers<T> {
+  /** The modes of the kind's tool. */
+  modes: readonly string[];
+  /** The kind's window. */
+  windowId: string;
+  redraw(record: T): void;
+  refreshPanels(): void;
+}
+
+/**
+ * A tool ended (finished or cancelled): the record drawn as it is now, back to the hand mode,
+ * the panels, the answer's toast, and, as asked, the window opened and the state saved.
+ */
+export function afterToolEnded<T>(
+  layers: RecordLayers<T>,
+  record: T | null | undefined,
+  message: string | null | undefined,
+  then: { openWindow: boolean; save: boolean },
+): void {
+  if (record) layers.redraw(record);
+  leaveToolModes(layers.modes);
+  layers.refreshPanels();
+  if (then.openWindow) openModal(layers.windowId);
+  showMessage(message);
+  if (then.save) saveState();
+}
+
+/** A record was deleted (its removal event already took it off the map): registry, panels, save, toast. */
+export function afterRecordDeleted<T>(layers: RecordLayers<T>, endedTool: boolean, message: string | null | undefined): void {
+  if (endedTool) leaveToolModes(layers.modes);
+  pruneLoadedSourceFiles();
+  layers.refreshPanels();
+  saveState();
+  showMessage(message);
 }
 
 /** Fits the map to an operation's centring answer and shows its toast. */

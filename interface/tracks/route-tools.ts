@@ -1,19 +1,24 @@
 // The route builder's operations as the user starts them (building, editing, checkpoints,
 // properties, visibility, deletion) and the one factory of routes made outside the builder.
 // Each calls route-session, then redraws the line and the window.
-import { appendRoute, findRoute, isValidLatLng, makeRouteRecord, pruneLoadedSourceFiles, saveState, type LatLngLike, type Route, type RouteOptions } from '../model';
+import { appendRoute, findRoute, isValidLatLng, makeRouteRecord, type LatLngLike, type Route, type RouteOptions } from '../model';
 import { closeModal, isModalOpen, openModal } from '../shell/modals';
 import { setMode } from '../waypoints';
-import { fitMapTo, leaveToolModes, showMessage } from './layer-kit';
+import { afterRecordDeleted, afterToolEnded, fitMapTo, leaveToolModes, showMessage, type RecordLayers } from './layer-kit';
 import { redrawRoute } from './route-map';
 import * as session from './route-session';
 import { readRouteProps, refreshRoutePanels, routeBuildNameField, showRouteBuildName, updateRouteList } from './route-window';
 
-const ROUTE_MODES = ['route', 'routeedit'] as const;
+const ROUTE_LAYERS: RecordLayers<Route> = {
+  modes: ['route', 'routeedit'],
+  windowId: 'modal-routes',
+  redraw: redrawRoute,
+  refreshPanels: refreshRoutePanels,
+};
 
 /** Back to the hand mode after the builder ended, unless another tool already took over. */
 export function endRouteBuildMode(): void {
-  leaveToolModes(ROUTE_MODES);
+  leaveToolModes(ROUTE_LAYERS.modes);
 }
 
 function afterRouteChange(route: Route, redraw = true): void {
@@ -82,22 +87,12 @@ export function finishRouteDraw(): void {
     showMessage(r.message);
     return;
   }
-  redrawRoute(r.route);
-  endRouteBuildMode();
-  refreshRoutePanels();
-  openModal('modal-routes');
-  showMessage(r.message);
-  saveState();
+  afterToolEnded(ROUTE_LAYERS, r.route, r.message, { openWindow: true, save: true });
 }
 
 export function cancelRouteDraw(): void {
   const r = session.cancelRouteBuild();
-  if (!r.ok) return;
-  if (r.restored) redrawRoute(r.restored);
-  endRouteBuildMode();
-  refreshRoutePanels();
-  openModal('modal-routes');
-  showMessage(r.message);
+  if (r.ok) afterToolEnded(ROUTE_LAYERS, r.restored, r.message, { openWindow: true, save: false });
 }
 
 // ---- checkpoints of a saved route ----
@@ -170,12 +165,7 @@ export function centerSelectedRoute(): void {
 
 export function deleteRoute(id: unknown): void {
   const r = session.deleteRoute(id);
-  if (!r.ok) return;
-  if (r.endedBuild) endRouteBuildMode();
-  pruneLoadedSourceFiles();
-  refreshRoutePanels();
-  saveState();
-  showMessage(r.message);
+  if (r.ok) afterRecordDeleted(ROUTE_LAYERS, r.endedBuild, r.message);
 }
 
 export function deleteSelectedRoute(): void {

@@ -275,6 +275,5 @@ export function refreshRoutePanels(): void {
 }
 
 export function selectRoute(id: unknown): void {
-  if (!session.selectRouteById(id)) return;
-  refreshRoutePanels();
+  if (session.selectRouteById(id)) refreshRoutePanels();
 }

@@ -5,7 +5,6 @@ import {
   appendTrack,
   filterTrackPoints,
   makeTrackRecord,
-  pruneLoadedSourceFiles,
   saveState,
   undoLastAction,
   type LatLngLike,
@@ -17,19 +16,41 @@ import { openMapAtLatLng } from '../shell/external-maps';
 import { closeModal, isModalOpen, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { isObjectsLocked, setMode } from '../waypoints';
-import { fitMapTo, leaveToolModes, setHidden, showMessage } from './layer-kit';
+import { afterRecordDeleted, afterToolEnded, fitMapTo, leaveToolModes, setHidden, showMessage, type RecordLayers } from './layer-kit';
 import { redrawTrack, trackMenuTarget } from './track-map';
 import * as session from './track-session';
 import { readTrackProps, refreshTrackPanels, updateTrackBuildPanel, updateTrackList } from './track-window';
 
-const TRACK_MODES = ['track', 'trackedit'] as const;
+const TRACK_LAYERS: RecordLayers<Track> = {
+  modes: ['track', 'trackedit'],
+  windowId: 'modal-tracks',
+  redraw: redrawTrack,
+  refreshPanels: refreshTrackPanels,
+};
 
 /** Back to the hand mode after the tool ended, unless another tool already took over. */
 export function endTrackToolMode(): void {
-  leaveToolModes(TRACK_MODES);
+  leaveToolModes(TRACK_LAYERS.modes);
 }
 
 // ---- drawing and editing ----
+
+/**
+ * A tool started: its mode, the track drawn, the panels; drawing closes the window (the map is
+ * needed) and hides the properties, editing keeps the window open.
+ */
+function toolStarted(mode: 'track' | 'trackedit', track: Track | null | undefined, message: string | null | undefined): void {
+  setMode(mode);
+  if (track) redrawTrack(track);
+  refreshTrackPanels();
+  if (mode === 'track') {
+    setHidden('track-props', true);
+    closeModal('modal-tracks');
+  } else {
+    openModal('modal-tracks');
+  }
+  showMessage(message);
+}
 
 export function startNewTrack(): void {
   const r = session.beginNewTrack();
@@ -38,11 +59,8 @@ export function startNewTrack(): void {
     showMessage(r.message);
     return;
   }
-  setMode('track');
-  refreshTrackPanels();
-  setHidden('track-props', true);
-  closeModal('modal-tracks');
-  showMessage(r.message);
+  // nothing to draw yet: the line appears with the first point
+  toolStarted('track', null, r.message);
 }
 
 export function addTrackPoint(position: LatLngLike): void {
@@ -60,12 +78,7 @@ function completeTrackTool(r: ReturnType<typeof session.finishTrackDraw> | Retur
     showMessage(r.message);
     return;
   }
-  if (r.track) redrawTrack(r.track);
-  endTrackToolMode();
-  refreshTrackPanels();
-  openModal('modal-tracks');
-  showMessage(r.message);
-  saveState();
+  afterToolEnded(TRACK_LAYERS, r.track, r.message, { openWindow: true, save: true });
 }
 
 export function finishTrackDraw(): void {
@@ -74,11 +87,7 @@ export function finishTrackDraw(): void {
 
 export function cancelTrackDraw(): void {
   const r = session.cancelTrackDraw();
-  if (!r.ok) return;
-  if (r.restored) redrawTrack(r.restored);
-  endTrackToolMode();
-  refreshTrackPanels();
-  showMessage(r.message);
+  if (r.ok) afterToolEnded(TRACK_LAYERS, r.restored, r.message, { openWindow: false, save: false });
 }
 
 /** A cancelled drawing or edit came back through undo: its mode, line, markers and panel. */
@@ -91,29 +100,14 @@ export function resumeTrackTool(track: Track, tool: session.TrackToolKind): void
 
 export function continueSelectedTrack(): void {
   const r = session.beginContinueSelectedTrack();
-  if (!r.ok) {
-    showMessage(r.message);
-    return;
-  }
-  setMode('track');
-  if (r.track) redrawTrack(r.track);
-  refreshTrackPanels();
-  setHidden('track-props', true);
-  closeModal('modal-tracks');
-  showMessage(r.message);
+  if (r.ok) toolStarted('track', r.track, r.message);
+  else showMessage(r.message);
 }
 
 export function startTrackEdit(): void {
   const r = session.beginSelectedTrackEdit();
-  if (!r.ok) {
-    showMessage(r.message);
-    return;
-  }
-  setMode('trackedit');
-  if (r.track) redrawTrack(r.track);
-  refreshTrackPanels();
-  openModal('modal-tracks');
-  showMessage(r.message);
+  if (r.ok) toolStarted('trackedit', r.track, r.message);
+  else showMessage(r.message);
 }
 
 export function finishTrackEdit(): void {
@@ -122,12 +116,7 @@ export function finishTrackEdit(): void {
 
 export function cancelTrackEdit(): void {
   const r = session.cancelTrackEdit();
-  if (!r.ok) return;
-  if (r.track) redrawTrack(r.track);
-  endTrackToolMode();
-  refreshTrackPanels();
-  openModal('modal-tracks');
-  showMessage(r.message);
+  if (r.ok) afterToolEnded(TRACK_LAYERS, r.track, r.message, { openWindow: true, save: false });
 }
 
 /** "✕ Отмена" of the build panel: cancels whichever the panel shows. */
@@ -202,12 +191,7 @@ export function toggleTrackVisible(id: unknown): void {
 }
 
 function afterDeletion(r: ReturnType<typeof session.deleteTrack>): void {
-  if (!r.ok) return;
-  if (r.endedTool) endTrackToolMode();
-  pruneLoadedSourceFiles();
-  refreshTrackPanels();
-  saveState();
-  showMessage(r.message);
+  if (r.ok) afterRecordDeleted(TRACK_LAYERS, r.endedTool, r.message);
 }
 
 export function deleteTrackById(id: unknown): void {

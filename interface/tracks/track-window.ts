@@ -186,6 +186,5 @@ export function refreshTrackPanels(): void {
 }
 
 export function selectTrack(id: unknown): void {
-  if (!session.selectTrackById(id)) return;
-  refreshTrackPanels();
+  if (session.selectTrackById(id)) refreshTrackPanels();
 }
