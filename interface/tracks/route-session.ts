@@ -2,7 +2,7 @@
 // of the route window's operations. Each operation changes the model and answers what happened
 // and which toast to show; the route layer draws, switches the mode and renders the lists.
 //
-// The route layer must call `forgetRoute` from the model's `routeRemoved` view hook and
+// The route layers must call `forgetRoute` when the model emits `routeRemoved`, and
 // `installRouteBuilderUndo` once at start-up.
 import {
   appendRoute,

@@ -2,7 +2,7 @@
 // operations. Each operation changes the model and answers what happened and which toast to
 // show; the track layer draws, switches the mode and shows the panels. No DOM, no map.
 //
-// The track layer must call `forgetTrack` from the model's `trackRemoved` view hook, so a
+// The track layers must call `forgetTrack` when the model emits `trackRemoved`, so a
 // track removed behind the tool's back (undo of a split, a snapshot replacing the data) is
 // no longer drawn, edited or selected here.
 import {
@@ -547,7 +547,7 @@ export function centerTrack(track: Track | null | undefined): { fit: FitRequest;
 
 /**
  * Deletes a track: its drawing or editing ends (`endedTool`: the layer hides the panel and
- * returns to the hand mode), it is deselected and leaves the list (the `trackRemoved` hook
+ * returns to the hand mode), it is deselected and leaves the list (the `trackRemoved` listeners
  * takes its line, markers, players and race report away). No confirmation.
  */
 export function deleteTrack(track: Track | null | undefined): TrackOutcome & { endedTool: boolean; wasSelected: boolean } {
