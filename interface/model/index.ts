@@ -85,6 +85,7 @@ export {
   splitCsvLine,
   WAYPOINT_NAME_MAX,
 } from './text';
+export { parseStrictInteger, parseStrictNumber } from '../shell/numbers';
 
 export {
   addWaypointRecord,
