@@ -1,9 +1,10 @@
 // Fields of the OziExplorer files. The format has no quoting: a field runs to the next
 // comma, and OziExplorer writes a comma inside a text as character 209 ("Ñ"), which GPSBabel
 // keeps as it stands. Older files of this program quoted such texts instead ("A,B", with
-// doubled quotes inside), so a field that starts with a quote whose closing quote stands
-// right before a comma or the line end is still read that way; any other quote is text
-// (GPSBabel writes Труба 5" as it stands). Pure, never throw.
+// doubled quotes inside), so a field in quotes (the closing one right before a comma or the
+// line end) whose content holds what only quoting protects (a comma, a doubled quote, "Ñ")
+// is still read that way; any other quote is text: GPSBabel writes Труба 5" and "Мост" as
+// they stand. Pure, never throw.
 
 /** The character OziExplorer writes for a comma inside a text field. */
 export const OZI_COMMA = '\u00d1';
@@ -12,6 +13,7 @@ export const OZI_COMMA = '\u00d1';
 export const MAX_OZI_LINE = 65_536;
 
 const COMMA_SUBSTITUTES = new RegExp(OZI_COMMA, 'g');
+const NEEDS_QUOTES = new RegExp(`[,${OZI_COMMA}]|""`);
 
 function unquoted(raw: string): string {
   const s = raw.trim();
@@ -46,8 +48,9 @@ export function splitOziLine(line: string): string[] | null {
     let first = start;
     while (first < line.length && (line.charCodeAt(first) === 32 || line.charCodeAt(first) === 9)) first++;
     const end = line.charCodeAt(first) === 34 ? quotedEnd(line, first) : -1;
-    if (end > 0) {
-      fields.push(line.slice(first + 1, end - 1).replace(/""/g, '"').trim());
+    const inner = end > 0 ? line.slice(first + 1, end - 1) : '';
+    if (end > 0 && NEEDS_QUOTES.test(inner)) {
+      fields.push(inner.replace(/""/g, '"').trim());
       const comma = line.indexOf(',', end);
       if (comma < 0) return fields;
       start = comma + 1;
