@@ -43,24 +43,27 @@ function isGpxNamespace(uri: string | undefined): boolean {
   return GPX_NAMESPACES.has(uri.trim().toLowerCase().replace(/^https?:\/\//, '').replace(/\/+$/, ''));
 }
 
-/** Prefix → namespace URI in scope; "" is the default namespace. Inherits through the prototype. */
-type NamespaceScope = Record<string, string | undefined>;
+/** The namespaces in scope: prefix → URI ("" is the default), and whether unprefixed names are GPX. */
+interface NamespaceScope {
+  uris: Record<string, string | undefined>;
+  defaultIsGpx: boolean;
+}
 
 function scopeWith(parent: NamespaceScope, attributes: Record<string, string>): NamespaceScope {
-  let scope: NamespaceScope | null = null;
+  let uris: Record<string, string | undefined> | null = null;
   for (const key in attributes) {
-    if (key !== 'xmlns' && !key.startsWith('xmlns:')) continue;
-    scope ??= Object.create(parent) as NamespaceScope;
-    scope[key === 'xmlns' ? '' : key.slice(6)] = attributes[key];
+    if (key.charCodeAt(0) !== 120 /* x */ || (key !== 'xmlns' && !key.startsWith('xmlns:'))) continue;
+    uris ??= Object.create(parent.uris) as Record<string, string | undefined>;
+    uris[key === 'xmlns' ? '' : key.slice(6)] = attributes[key];
   }
-  return scope ?? parent;
+  return uris ? { uris, defaultIsGpx: isGpxNamespace(uris['']) } : parent;
 }
 
 /** Whether a qualified name is a GPX element in this scope (an undeclared prefix is not). */
 function isGpxElement(name: string, scope: NamespaceScope): boolean {
   const colon = name.indexOf(':');
-  if (colon < 0) return isGpxNamespace(scope['']);
-  const uri = scope[name.slice(0, colon)];
+  if (colon < 0) return scope.defaultIsGpx;
+  const uri = scope.uris[name.slice(0, colon)];
   return uri !== undefined && isGpxNamespace(uri);
 }
 
@@ -295,10 +298,46 @@ export function parseGpx(input: string): GpxParseResult {
   const stack: Frame[] = [];
   let track: ContainerState | null = null;
   let route: ContainerState | null = null;
-  const documentScope: NamespaceScope = Object.create(null);
+  const documentScope: NamespaceScope = { uris: Object.create(null), defaultIsGpx: true };
 
   const offerExtensions = (ext: XmlElement) => {
     for (const state of [track, route]) if (state && !state.firstExtensions) state.firstExtensions = ext;
+  };
+
+  /** What a newly opened element is below its parent frame, and the tree it is kept in (if any). */
+  const placeElement = (parent: Frame | undefined, el: XmlElement, scope: NamespaceScope): [FrameKind, XmlElement | null] => {
+    const local = el.localName;
+    if (!parent) return [isGpxElement(el.name, scope) && local === 'gpx' ? 'root' : 'skip', null];
+    if (parent.kind === 'skip') return ['skip', null];
+    if (parent.kind === 'keep') {
+      parent.el!.nodes.push(el);
+      return ['keep', el];
+    }
+    const gpx = isGpxElement(el.name, scope);
+    const owner = parent.el; // the entity or container whose child this is (null for root and segment)
+    if (!gpx || local === 'extensions') {
+      // Extension content: below an entity it joins the entity's extensions; below a
+      // segment it is only a style fallback for the track; elsewhere it is skipped.
+      if (owner) {
+        const holder = extensionHolder(owner);
+        if (parent.kind === 'point') offerExtensions(holder);
+        if (gpx) return ['keep', holder]; // the GPX extensions element: its children join the holder
+        holder.nodes.push(el);
+        return ['keep', el];
+      }
+      if (parent.kind === 'segment' && gpx) {
+        offerExtensions(el);
+        return ['keep', el];
+      }
+      return ['skip', null];
+    }
+    const kind = gpxChildKind(parent.kind, local);
+    if (kind === 'keep') {
+      if (!owner) return ['skip', null];
+      owner.nodes.push(el);
+      return ['keep', el];
+    }
+    return [kind, kind === 'segment' || kind === 'skip' ? null : el];
   };
 
   const pointClosed = (local: string, el: XmlElement) => {
@@ -333,40 +372,10 @@ export function parseGpx(input: string): GpxParseResult {
       const parent = stack[stack.length - 1];
       const scope = scopeWith(parent?.scope ?? documentScope, attributes);
       const el = makeXmlElement(name, attributes);
-      const local = el.localName;
-      const push = (kind: FrameKind, tree: XmlElement | null) => stack.push({ kind, local, el: tree, scope });
-      if (!parent) return push(isGpxElement(name, scope) && local === 'gpx' ? 'root' : 'skip', null);
-      if (parent.kind === 'skip') return push('skip', null);
-      if (parent.kind === 'keep') {
-        parent.el!.nodes.push(el);
-        return push('keep', el);
-      }
-      const gpx = isGpxElement(name, scope);
-      const owner = parent.el; // the entity or container whose child this is (null for root and segment)
-      if (!gpx || local === 'extensions') {
-        // Extension content: below an entity it joins the entity's extensions; below a
-        // segment it is only a style fallback for the track; elsewhere it is skipped.
-        if (owner) {
-          const holder = extensionHolder(owner);
-          if (parent.kind === 'point') offerExtensions(holder);
-          if (gpx) return push('keep', holder); // the GPX extensions element: its children join the holder
-          holder.nodes.push(el);
-          return push('keep', el);
-        }
-        if (parent.kind === 'segment' && gpx) {
-          offerExtensions(el);
-          return push('keep', el);
-        }
-        return push('skip', null);
-      }
-      const kind = gpxChildKind(parent.kind, local);
-      if (kind === 'keep') {
-        owner?.nodes.push(el);
-        return push(owner ? 'keep' : 'skip', owner ? el : null);
-      }
+      const [kind, tree] = placeElement(parent, el, scope);
       if (kind === 'track') track = newState(el);
       else if (kind === 'route') route = newState(el);
-      push(kind, kind === 'segment' || kind === 'skip' ? null : el);
+      stack.push({ kind, local: el.localName, el: tree, scope });
     },
     text(t) {
       const top = stack[stack.length - 1];

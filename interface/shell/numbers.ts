@@ -6,6 +6,21 @@
 
 const DECIMAL = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/;
 
+/** Plain decimals such as 55.751244 or -12 (what nearly every file holds), checked without a regular expression. */
+function isPlainDecimal(s: string): boolean {
+  const n = s.length;
+  let i = s.charCodeAt(0) === 45 /* - */ ? 1 : 0;
+  let digits = 0;
+  let point = false;
+  for (; i < n; i++) {
+    const c = s.charCodeAt(i);
+    if (c >= 48 && c <= 57) digits++;
+    else if (c === 46 /* . */ && !point) point = true;
+    else return false;
+  }
+  return digits > 0;
+}
+
 export interface StrictNumberOptions {
   /** Read the first comma as the decimal point ("55,7305"), for fields typed in such locales. */
   decimalComma?: boolean;
@@ -19,9 +34,12 @@ export interface StrictNumberOptions {
 export function parseStrictNumber(value: unknown, options: StrictNumberOptions = {}): number | null {
   if (typeof value === 'number') return Number.isFinite(value) ? value : null;
   if (typeof value !== 'string') return null;
-  let s = value.trim();
-  if (options.decimalComma) s = s.replace(',', '.');
-  if (!DECIMAL.test(s)) return null;
+  let s = value;
+  if (!isPlainDecimal(s)) {
+    s = s.trim();
+    if (options.decimalComma) s = s.replace(',', '.');
+    if (!DECIMAL.test(s)) return null;
+  }
   const n = Number(s);
   return Number.isFinite(n) ? n : null;
 }
