@@ -61,6 +61,7 @@ export {
   parseRte,
   parseWpt,
 } from './ozi-read';
+export { MAX_OZI_LINE, OZI_COMMA, oziTextField, splitOziLine } from './ozi-text';
 export {
   buildOziTrackPointRow,
   buildOziWaypointRow,

@@ -86,6 +86,7 @@ export {
   splitCsvLine,
   WAYPOINT_NAME_MAX,
 } from './text';
+export { parseStrictInteger, parseStrictNumber } from '../shell/numbers';
 
 export {
   addWaypointRecord,

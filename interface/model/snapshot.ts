@@ -1,6 +1,7 @@
 // The AppState snapshot: the whole working state as one JSON document, and applying one back.
 // The map is reached through hooks that the document start-up installs, so the model stays
 // free of the map library; the settings come from the settings window's controls.
+import { parseStrictNumber } from '../shell/numbers';
 import { applySettingsValues, readSettingsValues } from '../shell/settings-window';
 import type { DisplaySettings } from '../shell/settings-values';
 import { addImportedGpxFile, makeLoadedSourceRecord, normalizeFileFormat, putLoadedSourceFile } from './files';
@@ -182,8 +183,7 @@ function plainPoints(points: readonly LatLngLike[] | undefined): LatLngLike[] {
 }
 
 function radiusNumber(value: unknown): number {
-  const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN;
-  return Number.isFinite(n) ? n : 0;
+  return parseStrictNumber(value) ?? 0;
 }
 
 function currentMapView(): AppStateMap {

@@ -57,6 +57,8 @@ describe('adding waypoints', () => {
     [0, 0],
     ['45', 45],
     [12.7, 12],
+    ['0x10', 30],
+    ['45 м', 30],
   ])('default radius setting %j reads as %d', (setting, expected) => {
     expect(m.readDefaultRadius(setting)).toBe(expected);
   });
@@ -272,6 +274,9 @@ describe('restoring from a snapshot', () => {
     });
     expect(wp.wpData.id).toMatch(/^wp-/);
     expect(m.restoreWaypointRecord({ lat: 'x', lng: 37 })).toBeNull();
+    // Number() would read these as 0 and put the waypoint on the equator or the zero meridian.
+    for (const lat of [null, '', ' ', [], false]) expect(m.restoreWaypointRecord({ lat, lng: 37 })).toBeNull();
+    expect(m.restoreWaypointRecord({ lat: 55, lng: null })).toBeNull();
     expect(m.restoreWaypointRecord({ lat: 95, lng: 37 })).toBeNull();
     expect(m.restoreWaypointRecord(null as never)).toBeNull();
     expect(m.waypoints).toHaveLength(1);
