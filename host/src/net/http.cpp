@@ -113,6 +113,7 @@ HttpResult httpGet(const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, request.maxRedirects);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
+  if (request.deadlineSeconds > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT, request.deadlineSeconds);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
@@ -131,10 +132,17 @@ HttpResult httpGet(const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!request.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.caFile.c_str());
 
+  const Clock::time_point started = Clock::now();
   CURLcode code = curl_easy_perform(c);
+  // The connect time-out ends in the same code; only the deadline takes this long.
+  const bool pastDeadline = code == CURLE_OPERATION_TIMEDOUT && request.deadlineSeconds > 0 &&
+                            Clock::now() - started >= std::chrono::seconds(request.deadlineSeconds);
   t.result.status = responseCode(c);
   if (code == CURLE_OK || t.skippedStatus || t.result.limitHit || t.result.stopped) {
     t.result.completed = true;
+  } else if (pastDeadline) {
+    t.result.error = "Request to " + request.url + " timed out: no complete answer within " +
+                     std::to_string(request.deadlineSeconds) + " s";
   } else if (t.silenceExpired) {
     t.result.error = "Request to " + request.url + " timed out: no data for " +
                      std::to_string(request.silenceTimeoutSeconds) + " s";
