@@ -4,7 +4,7 @@ import { installActions } from './actions';
 import { installAboutWindow } from './shell/about';
 import { BUILD } from './shell/build-info';
 import { installDialogInputEnter } from './shell/dialog';
-import { installRaiseOnPress } from './shell/modals';
+import { installRaiseOnPress, installWindowFitting } from './shell/modals';
 import { installSettingsWindow } from './shell/settings-window';
 import { installHelpKey } from './shell/shortcuts';
 import { installToolbarFit } from './shell/toolbar-fit';
@@ -60,6 +60,7 @@ installDialogFolders();
 // hook: document click and map context-menu handlers
 installContextMenus();
 installRaiseOnPress();
+installWindowFitting();
 installViewportMarkerRefresh();
 installDialogInputEnter();
 // hook: icon picker cells

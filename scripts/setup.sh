@@ -12,8 +12,10 @@ build_pkgs=(build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev
   nlohmann-json3-dev libsodium-dev libsecret-1-dev libcurl4-openssl-dev
   libsqlite3-dev libcpp-httplib-dev libssl-dev)
-# Without the Mesa drivers the web process aborts at start (no EGL display).
-run_pkgs=(libgl1-mesa-dri fonts-dejavu-core fonts-noto-color-emoji)
+# Without the Mesa drivers the web process aborts at start (no EGL display). The fonts cover every
+# glyph the interface shows: DejaVu and the emoji font lack a few (the track tool's "〜"), which
+# Droid Sans Fallback has.
+run_pkgs=(libgl1-mesa-dri fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback)
 test_pkgs=(libgtest-dev googletest xvfb xauth webkit2gtk-driver xdotool imagemagick
   dbus dbus-x11 gnome-keyring libsecret-tools chromium minisign openssl gpsbabel)
 

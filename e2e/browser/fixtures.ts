@@ -59,3 +59,21 @@ export async function countToasts(page: Page): Promise<() => Promise<number>> {
   });
   return () => page.evaluate(() => (window as unknown as { __toastWrites: number }).__toastWrites);
 }
+
+/**
+ * The map zoom right after an input, and whether a zoom started: a double-click zoom asks for an
+ * animation frame while the event is handled, so a frame requested afterwards runs after it.
+ */
+export async function zoomAfterInput(page: Page): Promise<{ zoom: number | null; zooming: boolean }> {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) =>
+        requestAnimationFrame(() =>
+          resolve({
+            zoom: window.app.getMapStatus().zoom,
+            zooming: document.querySelector('.leaflet-map-pane')?.classList.contains('leaflet-zoom-anim') ?? false,
+          }),
+        ),
+      ),
+  );
+}

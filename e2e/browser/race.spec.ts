@@ -31,9 +31,9 @@ function raceTrack() {
   return { id: 1, name: 'Этап 1/2', points, pointsData };
 }
 
-async function inject(page: Page) {
+async function inject(page: Page, labels = ['A', 'B', 'X&', 'C', 'D']) {
   await page.evaluate(
-    ([track, lat0, lng, dpm]) =>
+    ([track, lat0, lng, dpm, names]) =>
       window.app.applyState({
         version: 1,
         tracks: [track, { id: 2, name: 'Без времени', points: [{ lat: 1, lng: 1 }, { lat: 1.1, lng: 1.1 }] }],
@@ -42,11 +42,11 @@ async function inject(page: Page) {
             id: 1,
             name: 'Этап <1>',
             points: [0, 1000, 1500, 2000, 3000].map((n, i) => ({ lat: lat0 + n * dpm, lng: i === 2 ? lng + 0.05 : lng })),
-            labels: ['A', 'B', 'X&', 'C', 'D'],
+            labels: names,
           },
         ],
       }),
-    [raceTrack(), LAT0, LNG, DEG_PER_M] as const,
+    [raceTrack(), LAT0, LNG, DEG_PER_M, labels] as const,
   );
 }
 
@@ -148,6 +148,18 @@ test('generate a report: cards, legs table, tabs, overlays, zoom, resize, export
   await expect.poll(() => page.evaluate(() => window.app.getRaceReportStatus().charts)).toBe(2);
   // the checkpoint lines come from the annotation plugin
   expect(await page.evaluate(() => window.app.getRaceReportStatus().annotations)).toBe(4);
+  // distance runs linearly: the 60 s stop at 0.5 km (points 5…11) takes no width, and the axis ends at 3 km
+  const axis = await page.evaluate(() => {
+    const chart = (window as unknown as { Chart: { getChart(c: Element): { scales: { x: { type: string; max: number } }; getDatasetMeta(i: number): { data: { x: number }[] } } } }).Chart.getChart(
+      document.getElementById('rr-chart-speed')!,
+    )!;
+    const px = chart.getDatasetMeta(0).data.map((e) => e.x);
+    return { type: chart.scales.x.type, max: chart.scales.x.max, stop: px[11] - px[5], legs: [px[5] - px[0], px[16] - px[11]] };
+  });
+  expect(axis).toMatchObject({ type: 'linear', stop: 0 });
+  expect(axis.max).toBeCloseTo(3, 6);
+  // 500 m before the stop and 500 m after it are equally wide
+  expect(Math.abs(axis.legs[0] - axis.legs[1])).toBeLessThan(1);
   const canvas = panel.locator('#rr-chart-speed');
   // the charts are re-created 50 ms after the switch: keep moving (over the canvas where it is now)
   // until the new one answers
@@ -294,4 +306,83 @@ test('a timed track and a route imported from a GPX file give the same report', 
     ['B → C', '1.00 км', '3:00', '20.0'],
     ['C → D', '1.00 км', '2:00', '30.0'],
   ]);
+});
+
+test('windows the import opened get out of the way of the report: it is readable and usable at once', async ({ app: page }) => {
+  await dropGpx(page, 'race.gpx', raceGpx());
+  await expect(page.locator('#modal-tracks')).toHaveClass(/\bopen\b/);
+  await expect(page.locator('#modal-routes')).toHaveClass(/\bopen\b/);
+  // the track selected (its properties make the window tall), the route window dragged low
+  await page.locator('#track-list .trk-row .trk-meta').click();
+  await expect(page.locator('#track-props')).toBeVisible();
+  const header = (await page.locator('#modal-routes-win .modal-header').boundingBox())!;
+  // (its right part: the track window lies over its left end)
+  await page.mouse.move(header.x + header.width - 120, header.y + header.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(header.x + header.width - 120, header.y + 480, { steps: 5 });
+  await page.mouse.up();
+  expect((await page.locator('#modal-routes-win').boundingBox())!.y).toBeGreaterThan(500);
+  await generate(page);
+
+  const panel = page.locator('#race-report-panel');
+  const box = (await panel.boundingBox())!;
+  // whatever stayed open ends above the panel; the tall track window could not and closed
+  await expect(page.locator('#modal-tracks')).not.toHaveClass(/\bopen\b/);
+  await expect(page.locator('#modal-routes')).toHaveClass(/\bopen\b/);
+  const routes = (await page.locator('#modal-routes-win').boundingBox())!;
+  expect(routes.y + routes.height).toBeLessThanOrEqual(box.y);
+  expect(routes.y).toBeGreaterThanOrEqual((await page.locator('#map').boundingBox())!.y);
+
+  // every control and card of the panel is what a click at its centre reaches
+  const covered = await page.evaluate(() =>
+    [...document.querySelectorAll<HTMLElement>('#race-report-panel .rr-tab, #race-report-panel .rr-card, #race-report-panel .rr-export, #race-report-panel .rr-close, #race-report-panel tbody tr')]
+      .filter((el) => {
+        const r = el.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return !hit || !el.contains(hit);
+      })
+      .map((el) => el.textContent),
+  );
+  expect(covered).toEqual([]);
+  await panel.getByRole('button', { name: 'Timeline', exact: true }).click();
+  await expect(panel.locator('.rr-tl-block').first()).toBeVisible();
+});
+
+test('timeline labels stay inside the bar at its ends; the manual start fields show two digits unclipped', async ({ app: page }) => {
+  await inject(page, ['СТАРТ', 'КП 2', 'Брод', 'КП 4', 'ФИНИШ']);
+  await page.evaluate(() => window.app.openModal('modal-tracks'));
+  await page.locator('#modal-tracks').getByRole('button', { name: 'Race Report', exact: true }).click();
+  const fields = page.locator('#rr-start-h, #rr-start-m, #rr-start-s');
+  expect(await fields.evaluateAll((els) => els.map((e) => (e as HTMLInputElement).value))).toEqual(['10', '00', '00']);
+  expect(await fields.evaluateAll((els) => els.filter((e) => e.scrollWidth > e.clientWidth || e.clientWidth === 0).map((e) => e.id))).toEqual([]);
+  // typed and stepped values keep two digits within their range
+  const minutes = page.locator('#rr-start-m');
+  await minutes.fill('7');
+  await minutes.press('Tab');
+  await expect(minutes).toHaveValue('07');
+  await minutes.press('ArrowUp');
+  await expect(minutes).toHaveValue('08');
+  await page.locator('#rr-start-h').fill('31');
+  await page.locator('#rr-start-h').press('Tab');
+  await expect(page.locator('#rr-start-h')).toHaveValue('23');
+  await page.locator('#rr-generate').click();
+
+  const panel = page.locator('#race-report-panel');
+  await panel.getByRole('button', { name: 'Timeline', exact: true }).click();
+  const labels = panel.locator('.rr-tl-label');
+  await expect(labels).toHaveText(['СТАРТ', 'КП 2', 'КП 4', 'ФИНИШ']);
+  const place = await page.evaluate(() => {
+    const box = (e: Element) => e.getBoundingClientRect();
+    const bar = box(document.querySelector('#race-report-panel .rr-tl-labels')!);
+    const shown = box(document.getElementById('race-report-panel')!);
+    return [...document.querySelectorAll('#race-report-panel .rr-tl-label')].map((l) => {
+      const r = box(l);
+      const at = bar.left + (parseFloat((l as HTMLElement).style.left) / 100) * bar.width;
+      return { inBar: r.left >= bar.left - 0.5 && r.right <= bar.right + 0.5, inPanel: r.left >= shown.left && r.right <= shown.right, offCentre: Math.abs((r.left + r.right) / 2 - at) };
+    });
+  });
+  expect(place.map((p) => [p.inBar, p.inPanel])).toEqual(Array(4).fill([true, true]));
+  // the ones in the middle stay centred on their time
+  expect(place[1].offCentre).toBeLessThan(1);
+  expect(place[2].offCentre).toBeLessThan(1);
 });

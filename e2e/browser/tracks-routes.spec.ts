@@ -2,7 +2,7 @@
 // clicks, reordering by arrows and by drag and drop, a checkpoint radius, cancel of an edit; the
 // player on the page clock; a measurement saved as a track.
 import type { Page } from '@playwright/test';
-import { expect, test } from './fixtures';
+import { expect, test, zoomAfterInput } from './fixtures';
 
 type Status = Awaited<ReturnType<Window['app']['getTracksStatus']>>;
 
@@ -49,10 +49,12 @@ async function buildRoute(page: Page) {
   await expect(page.locator('#ctx-undo-route')).toBeVisible();
   await page.locator('#ctx-undo-route').click();
   expect((await status(page)).routes[0].labels).toEqual(['wp1', 'wp2']);
-  await marker(page, 'wp3').click();
-  const box = (await page.locator('#map').boundingBox())!;
-  await page.mouse.dblclick(box.x + 150, box.y + 650);
+  // the double click on the last waypoint takes it once, finishes the route and does not zoom
+  const zoom = (await page.evaluate(() => window.app.getMapStatus())).zoom;
+  await marker(page, 'wp3').dblclick();
+  expect(await zoomAfterInput(page)).toEqual({ zoom, zooming: false });
   await expect(toast(page)).toHaveText(/^✓ Маршрут: Маршрут 1 · \d+\.\d км · 3 КП$/);
+  expect((await status(page)).routes[0].labels).toEqual(['wp1', 'wp2', 'wp3']);
   s = await status(page);
   expect(s.building).toBeNull();
   expect(s.mode).toBe('hand');
@@ -125,6 +127,42 @@ test('cancelling a checkpoint edit restores the exact previous route', async ({ 
   expect(s.building).toBeNull();
   expect(s.mode).toBe('hand');
   expect(await app.evaluate(() => JSON.stringify((window.app.collectState() as { routes: unknown[] }).routes))).toBe(before);
+});
+
+test('the double click that finishes a checkpoint edit adds one free checkpoint and does not zoom', async ({ app }) => {
+  await buildRoute(app);
+  await app.getByRole('button', { name: '✎ КП' }).click();
+  await app.locator('#modal-routes .modal-close').click();
+  const zoom = (await app.evaluate(() => window.app.getMapStatus())).zoom;
+  const box = (await app.locator('#map').boundingBox())!;
+  await app.mouse.dblclick(box.x + 120, box.y + 560);
+  expect(await zoomAfterInput(app)).toEqual({ zoom, zooming: false });
+  await expect(toast(app)).toHaveText(/^✓ Маршрут обновлён: Маршрут 1 · \d+\.\d км · 4 КП$/);
+  const s = await status(app);
+  expect(s.mode).toBe('hand');
+  expect(s.routes[0].labels).toEqual(['wp1', 'wp2', 'wp3', 'КП4']);
+});
+
+test('Escape cancels a route being built, and Ctrl+Z brings it back with its checkpoints', async ({ app }) => {
+  await threeWaypoints(app);
+  await app.keyboard.press('r');
+  await marker(app, 'wp1').click();
+  await marker(app, 'wp2').click();
+  await app.keyboard.press('Escape');
+  await expect(toast(app)).toHaveText('Создание маршрута отменено');
+  expect((await status(app)).routes).toHaveLength(0);
+
+  await app.keyboard.press('Control+z');
+  await expect(toast(app)).toHaveText('↩ Создание маршрута восстановлено');
+  let s = await status(app);
+  expect(s).toMatchObject({ mode: 'route', building: 1, buildMode: 'create' });
+  expect(s.routes[0]).toMatchObject({ labels: ['wp1', 'wp2'], lineShown: true });
+  await marker(app, 'wp3').click();
+  await app.locator('.tb-label[title="Список маршрутов"]').click();
+  await app.getByRole('button', { name: '✓ Сохранить' }).click();
+  await expect(toast(app)).toHaveText(/^✓ Маршрут: Маршрут 1 · \d+\.\d км · 3 КП$/);
+  s = await status(app);
+  expect(s.routes[0].labels).toEqual(['wp1', 'wp2', 'wp3']);
 });
 
 test('the player steps 10 points a second and finishes each track with its toast', async ({ app }) => {

@@ -1,7 +1,7 @@
 // Tracks in the browser: drawing by clicks and a double click, editing (drag, insert on the line,
 // delete through the point menu), split and its undo, reversing, and the large-track marker rule.
 import type { Page } from '@playwright/test';
-import { expect, test } from './fixtures';
+import { expect, test, zoomAfterInput } from './fixtures';
 
 type Status = Awaited<ReturnType<Window['app']['getTracksStatus']>>;
 
@@ -34,6 +34,8 @@ async function pointsOf(page: Page, id: number): Promise<{ lat: number; lng: num
   }, id);
 }
 
+const mapZoom = (page: Page) => page.evaluate(() => window.app.getMapStatus().zoom);
+
 async function drawFourPointTrack(page: Page, id = 1): Promise<number> {
   await page.locator('#btn-trk').click();
   await expect(toast(page)).toHaveText('✏ Рисование трека — кликайте на карту. Двойной клик — завершить');
@@ -42,8 +44,11 @@ async function drawFourPointTrack(page: Page, id = 1): Promise<number> {
   await clickMap(page, 500, 300);
   await clickMap(page, 600, 420);
   const box = await mapBox(page);
-  // the first click of the double click adds its point; the second lands on that point's marker
+  const zoom = await mapZoom(page);
+  // the first click of the double click adds its point; the second adds nothing, and the map
+  // does not zoom
   await page.mouse.dblclick(box.x + 700, box.y + 450);
+  expect(await zoomAfterInput(page)).toEqual({ zoom, zooming: false });
   await expect(toast(page)).toHaveText(new RegExp(`^✓ Трек сохранён: Трек ${id} · \\d+\\.\\d км$`));
   const s = await status(page);
   expect(s.mode).toBe('hand');
@@ -99,6 +104,37 @@ test('draw a track point by point and finish it with a double click; one point i
       return tip.count();
     })
     .toBe(0);
+
+  // with the tool ended, a double click zooms the map again
+  const zoom = await mapZoom(app);
+  const box = await mapBox(app);
+  await app.mouse.dblclick(box.x + 200, box.y + 600);
+  await expect.poll(() => mapZoom(app)).toBe(zoom! + 1);
+});
+
+test('Escape cancels a drawing, and Ctrl+Z brings it back to be drawn on and finished', async ({ app }) => {
+  await app.keyboard.press('t');
+  await clickMap(app, 300, 300);
+  await clickMap(app, 500, 300);
+  await clickMap(app, 600, 420);
+  await app.keyboard.press('Escape');
+  await expect(toast(app)).toHaveText('Рисование трека отменено');
+  expect((await status(app)).tracks).toHaveLength(0);
+
+  await app.keyboard.press('Control+z');
+  await expect(toast(app)).toHaveText('↩ Рисование трека восстановлено');
+  let s = await status(app);
+  expect(s).toMatchObject({ mode: 'track', drawing: 1, selectedTrackId: 1 });
+  expect(s.tracks).toEqual([expect.objectContaining({ id: 1, points: 3, markers: 3, lineShown: true, isNew: true })]);
+  await expect(app.locator('#sb-mode')).toHaveText('Рисовать трек (ESC — отмена)');
+  await expect(app.locator('#track-build-count')).toHaveText('Точек: 3');
+
+  await clickMap(app, 200, 500);
+  const box = await mapBox(app);
+  await app.mouse.dblclick(box.x + 150, box.y + 600);
+  await expect(toast(app)).toHaveText(/^✓ Трек сохранён: Трек 1 · \d+\.\d км$/);
+  s = await status(app);
+  expect(s.tracks).toEqual([expect.objectContaining({ id: 1, points: 5, isNew: false })]);
 });
 
 test('edit a track: drag a point, insert on the line, delete a point from its menu, split and undo, reverse', async ({ app }) => {

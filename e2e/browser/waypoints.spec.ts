@@ -313,7 +313,13 @@ test('menus: only the waypoint menu on a marker; delete and Ctrl+Z bring it back
   await centredOn(app, wp1);
 });
 
-test('menu placement at the bottom-right corner keeps 220 × 340 px free', async ({ app }) => {
+/** The left and top a menu gets at the bottom-right corner: its own size back, at least 220 × 340 px. */
+async function cornerPlace(menu: Locator, width: number, height: number): Promise<string[]> {
+  const rect = (await menu.boundingBox())!;
+  return [`${Math.floor(width - Math.max(220, rect.width))}px`, `${Math.floor(height - Math.max(340, rect.height))}px`];
+}
+
+test('menu placement at the bottom-right corner keeps the whole menu and 220 × 340 px free', async ({ app }) => {
   const box = await mapBox(app);
   const corner = { x: box.x + box.width - 1, y: box.y + box.height - 1 };
   const { width, height } = app.viewportSize()!;
@@ -322,7 +328,7 @@ test('menu placement at the bottom-right corner keeps 220 × 340 px free', async
   await app.mouse.click(corner.x, corner.y, { button: 'right' });
   const mapMenu = app.locator('#ctx-menu-map');
   await expect(mapMenu).toBeVisible();
-  expect(await mapMenu.evaluate((el) => [el.style.left, el.style.top])).toEqual([`${width - 220}px`, `${height - 340}px`]);
+  expect(await mapMenu.evaluate((el) => [el.style.left, el.style.top])).toEqual(await cornerPlace(mapMenu, width, height));
   const rect = await mapMenu.boundingBox();
   expect(rect!.x + rect!.width).toBeLessThanOrEqual(width);
   expect(rect!.y + rect!.height).toBeLessThanOrEqual(height);
@@ -337,7 +343,7 @@ test('menu placement at the bottom-right corner keeps 220 × 340 px free', async
   const wptMenu = app.locator('#ctx-menu');
   await expect(wptMenu).toBeVisible();
   await expect(mapMenu).toBeHidden();
-  expect(await wptMenu.evaluate((el) => [el.style.left, el.style.top])).toEqual([`${width - 220}px`, `${height - 340}px`]);
+  expect(await wptMenu.evaluate((el) => [el.style.left, el.style.top])).toEqual(await cornerPlace(wptMenu, width, height));
   await app.screenshot({ path: path.join(testOutputDir(), 'waypoint-menu-corner.png') });
 });
 

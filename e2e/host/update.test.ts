@@ -133,7 +133,8 @@ describe('an offered update', () => {
         if (bar && text) texts.push(bar.style.width + ' ' + text.textContent);
       }, 0));
       document.getElementById('btn-check-update').click();
-      await new Promise((r) => setTimeout(r, 100));
+      for (let i = 0; i < 100 && !document.getElementById('modal-dialog').classList.contains('open'); i++)
+        await new Promise((r) => setTimeout(r, 20));
       app.dialogOk();
       await new Promise((r) => setTimeout(r, 50));
       for (let i = 0; i < 600 && app.getUpdateState().busy; i++) await new Promise((r) => setTimeout(r, 50));

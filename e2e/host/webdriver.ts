@@ -64,6 +64,25 @@ export class Session {
     await this.call('DELETE', '/actions');
   }
 
+  /** A real primary-button double click at a viewport position: two presses in quick succession. */
+  async doubleClickAt(x: number, y: number): Promise<void> {
+    const press = [
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ];
+    await this.call('POST', '/actions', {
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [{ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) }, ...press, ...press],
+        },
+      ],
+    });
+    await this.call('DELETE', '/actions');
+  }
+
   title(): Promise<string> {
     return this.call('GET', '/title');
   }

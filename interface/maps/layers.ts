@@ -25,6 +25,7 @@ import { mapState } from './map-state';
 import { OVERLAY_REFUSED_MESSAGE, overlayTickAllowed, planLayerSwitch } from './projection-rule';
 import { MAP_SETTINGS, catalogUrl } from './settings';
 import { layerOfBaseDef, layerOfCatalogEntry, overlayOfCatalogEntry, overlayOfDef } from './tile-layers';
+import { watchBaseLayerTiles } from './tile-status';
 
 export const FIRST_LAYER = 'OpenStreetMap';
 const CATALOG_TIMEOUT_MS = 15000;
@@ -91,6 +92,7 @@ export function showBaseLayer(layer: Leaflet.Layer, name: string): void {
   const map = mapState.map;
   if (!map) return;
   if (mapState.currentBaseLayer) map.removeLayer(mapState.currentBaseLayer);
+  watchBaseLayerTiles(layer);
   layer.addTo(map);
   mapState.currentBaseLayer = layer;
   mapState.currentBaseLayerName = name;

@@ -193,6 +193,19 @@ export function appendRoute(route: Route): void {
   if (!lists.routes.includes(route)) lists.routes.push(route);
 }
 
+/**
+ * Brings a route that left the list back at an index clamped to the list (a non-integer index
+ * appends), unless it is in the list or its id is taken by another route; its id stays reserved.
+ */
+export function restoreRouteRecordAt(route: Route, index: unknown): boolean {
+  if (!route || lists.routes.includes(route) || findRoute(route.id)) return false;
+  takeRouteId(route.id);
+  const at =
+    typeof index === 'number' && Number.isInteger(index) ? Math.min(Math.max(index, 0), lists.routes.length) : lists.routes.length;
+  lists.routes.splice(at, 0, route);
+  return true;
+}
+
 /** Takes a route out of the list; false when it was not there. */
 export function removeRouteRecord(route: Route): boolean {
   const i = lists.routes.indexOf(route);

@@ -118,6 +118,17 @@ export function insertTrackAt(track: Track, index: unknown): void {
   lists.tracks.splice(at, 0, track);
 }
 
+/**
+ * Brings a track that left the list back at an index (as `insertTrackAt`), unless it is in the
+ * list or its id is taken by another track meanwhile; its id stays reserved in the counter.
+ */
+export function restoreTrackRecordAt(track: Track, index: unknown): boolean {
+  if (!track || lists.tracks.includes(track) || findTrack(track.id)) return false;
+  takeTrackId(track.id);
+  insertTrackAt(track, index);
+  return true;
+}
+
 /** Takes a track out of the list; false when it was not there. */
 export function removeTrackRecord(track: Track): boolean {
   const i = lists.tracks.indexOf(track);

@@ -165,6 +165,23 @@ export interface TrackGeometrySnapshot {
   syncedAt?: string | null;
 }
 
+/** Everything of a route that building can change, as copies (the route builder takes and restores them). */
+export interface RouteStateCopy {
+  name: string;
+  color: string;
+  width: number;
+  dashArray: string;
+  visible: boolean;
+  points: LatLngLike[];
+  labels: string[];
+  pointRadii: number[];
+  pointWaypointIds: (string | null)[];
+  createdAt: string;
+  updatedAt: string;
+  source: string;
+  syncedAt: string | null;
+}
+
 export type UndoEntry =
   | { type: 'addWaypoint'; marker: Waypoint }
   | { type: 'deleteWaypoint'; marker: Waypoint; hadCircle: boolean }
@@ -177,6 +194,28 @@ export type UndoEntry =
       snapshot: TrackGeometrySnapshot | null;
       originalIndex: number;
       createdTracks: Track[];
+    }
+  | {
+      /** A cancelled drawing, continuation or edit of a track (the track tool installs its undo). */
+      type: 'cancelTrackTool';
+      tool: 'draw' | 'continue' | 'edit';
+      track: Track;
+      /** The geometry at the moment of cancelling. */
+      drawn: TrackGeometrySnapshot;
+      /** What cancelling put back: the geometry from before continuing or editing; null for a new track. */
+      start: TrackGeometrySnapshot | null;
+      /** List position of a new track, which cancelling removed. */
+      index: number;
+    }
+  | {
+      /** A cancelled route build (the route builder installs its undo). */
+      type: 'cancelRouteBuild';
+      route: Route;
+      /** The route at the moment of cancelling. */
+      built: RouteStateCopy;
+      /** The copy an edit started from (null for a new route, which cancelling removed). */
+      editCopy: RouteStateCopy | null;
+      index: number;
     };
 
 export type UndoKind = UndoEntry['type'];

@@ -1,5 +1,5 @@
-// The undo kinds the model can carry out on its own records; the route builder adds
-// "addRoutePoint" itself.
+// The undo kinds the model can carry out on its own records; the tools add the kinds that
+// need their state ("addRoutePoint", "cancelRouteBuild", "cancelTrackTool").
 import { undoAddTrackPoint, undoSplitTrack, undoTrackGeometry } from './tracks';
 import { registerUndoHandler } from './undo';
 import { undoAddWaypoint, undoDeleteWaypoint } from './waypoints';

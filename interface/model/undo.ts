@@ -1,6 +1,7 @@
 // The undo stack as data, plus a registry of how each kind is undone. The model installs
-// the kinds it can undo on its own records (see undo-kinds.ts); the route builder installs
-// "addRoutePoint", whose state lives with it. Views learn about changes through the view hooks.
+// the kinds it can undo on its own records (see undo-kinds.ts); the tools install the kinds
+// whose state lives with them: the route builder "addRoutePoint" and "cancelRouteBuild", the
+// track tool "cancelTrackTool". Views learn about changes through the view hooks.
 import type { UndoEntry, UndoEntryOf, UndoKind } from './types';
 
 export const MAX_UNDO = 50;

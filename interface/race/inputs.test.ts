@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { rrReadRadius, rrReadStartMode, rrReadTimeField, rrRouteChoices, rrTrackChoices } from './inputs';
+import { rrReadRadius, rrReadStartMode, rrReadTimeField, rrRouteChoices, rrStepTimeField, rrTimeFieldText, rrTrackChoices } from './inputs';
 import { rrParseTime } from './time';
 import { drive, range, routeOf, trackOf } from './testing';
 
@@ -67,6 +67,30 @@ describe('dialog fields', () => {
     ['09', 9],
   ])('time field %j → %d', (text, value) => {
     expect(rrReadTimeField(text)).toBe(value);
+  });
+
+  it.each([
+    ['0', 59, '00'],
+    ['7', 59, '07'],
+    ['09', 23, '09'],
+    [' 23 ', 23, '23'],
+    ['75', 59, '59'],
+    ['-3', 59, '00'],
+    ['ab', 23, '00'],
+    ['', 59, '00'],
+  ])('time field %j (0…%d) shows %s', (text, max, shown) => {
+    expect(rrTimeFieldText(text, max)).toBe(shown);
+  });
+
+  it.each([
+    ['09', 1, 23, '10'],
+    ['23', 1, 23, '23'],
+    ['00', -1, 59, '00'],
+    ['10', -1, 23, '09'],
+    ['99', -1, 59, '58'],
+    ['x', 1, 59, '01'],
+  ])('arrow on %j by %d (0…%d) gives %s', (text, delta, max, shown) => {
+    expect(rrStepTimeField(text, delta, max)).toBe(shown);
   });
 
   it.each([

@@ -54,3 +54,17 @@ export function rrReadTimeField(text: unknown): number {
 export function rrReadStartMode(value: unknown): RrStartMode {
   return value === 'manual' || value === 'track' ? value : 'auto';
 }
+
+/**
+ * What an hours, minutes or seconds field shows once typed: the value it reads as (0 when
+ * unreadable) kept within 0…max, in two digits ("00", "07", "23").
+ */
+export function rrTimeFieldText(text: unknown, max: number): string {
+  const n = Math.min(Math.max(rrReadTimeField(text), 0), max);
+  return String(n).padStart(2, '0');
+}
+
+/** The field after an arrow key: one up or down, held within 0…max. */
+export function rrStepTimeField(text: unknown, delta: number, max: number): string {
+  return rrTimeFieldText(String(Math.min(Math.max(rrReadTimeField(text), 0), max) + delta), max);
+}

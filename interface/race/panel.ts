@@ -4,24 +4,25 @@ import type * as Leaflet from 'leaflet';
 import { leaflet } from '../maps/leaflet-global';
 import { mapState } from '../maps';
 import { escapeHtml, findRoute, findTrack, routes, tracks, waypoints } from '../model';
-import { closeModal, onModalOpen, openModal } from '../shell/modals';
+import { closeModal, isModalOpen, onModalOpen, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { downloadText } from '../formats/save-flow';
 import { rrData, setRrData } from './current';
 import { rrFmtDist, rrFmtSpeed, rrFmtTime, RR_DASH } from './format';
-import { rrRouteChoices, rrTrackChoices, rrReadRadius, rrReadStartMode, rrReadTimeField } from './inputs';
+import { rrRouteChoices, rrTrackChoices, rrReadRadius, rrReadStartMode, rrReadTimeField, rrStepTimeField, rrTimeFieldText } from './inputs';
+import { rrMakeRoom } from './make-room';
 import { rrLegChartSpeeds, rrLegPaceClasses } from './pace';
 import {
   rrExportDocument,
   rrExportFileName,
   rrLegCells,
   rrPathChunks,
-  rrRangeDistLabels,
   rrRangeSpeeds,
   rrTimelineIntervals,
   RR_LEG_COLUMNS,
 } from './present';
 import { rrBuildReport } from './report';
+import { rrAxis, rrSpeedChartConfig } from './speed-chart';
 import { rrPointTime } from './time';
 
 type RrTab = 'segments' | 'charts' | 'timeline';
@@ -60,11 +61,30 @@ function prepareDialog(): void {
   if (radius) radius.value = '30';
 }
 
+/** The start time fields show two digits; the arrow keys step them within their range. */
+function installTimeFields(): void {
+  for (const field of document.querySelectorAll<HTMLInputElement>('#modal-race-report input.rr-time')) {
+    const max = Number(field.dataset.max) || 59;
+    const set = (text: string) => {
+      field.value = text;
+      field.setAttribute('aria-valuenow', String(Number(text)));
+    };
+    set(rrTimeFieldText(field.value, max));
+    field.addEventListener('change', () => set(rrTimeFieldText(field.value, max)));
+    field.addEventListener('keydown', (e) => {
+      if (e.key !== 'ArrowUp' && e.key !== 'ArrowDown') return;
+      e.preventDefault();
+      set(rrStepTimeField(field.value, e.key === 'ArrowUp' ? 1 : -1, max));
+    });
+  }
+}
+
 let hookInstalled = false;
 export function openRaceReport(): void {
   if (!hookInstalled) {
     hookInstalled = true;
     onModalOpen('modal-race-report', prepareDialog);
+    installTimeFields();
   }
   openModal('modal-race-report');
 }
@@ -206,8 +226,11 @@ function renderTimeline(): void {
   for (const cp of d.hitCPs) {
     const span = document.createElement('span');
     span.className = 'rr-tl-label';
-    const left = ((timeAt(cp.trackIdx) - t0) / total) * 100;
-    span.style.left = `${Number.isFinite(left) ? left.toFixed(2) : 0}%`;
+    const raw = ((timeAt(cp.trackIdx) - t0) / total) * 100;
+    const left = Number.isFinite(raw) ? Math.min(Math.max(raw, 0), 100).toFixed(2) : '0';
+    span.style.left = `${left}%`;
+    // the stylesheet centres the label on its place but keeps it inside the bar's width
+    span.style.setProperty('--rr-at', left);
     span.textContent = cp.label;
     labels.append(span);
   }
@@ -216,67 +239,21 @@ function renderTimeline(): void {
 
 function renderCharts(): void {
   destroyCharts();
+  speedAnnotations = 0;
   const d = rrData;
   const missing = byId('rr-chart-missing');
   const Chart = chartCtor();
   if (missing) missing.hidden = Chart !== null;
   if (!d || !Chart) return;
   const speedCanvas = byId<HTMLCanvasElement>('rr-chart-speed');
-  const labels = rrRangeDistLabels(d);
-  const speeds = rrRangeSpeeds(d);
-  const axisText = '#5a7aaa';
-  const grid = 'rgba(42,74,122,0.3)';
-  const annotations: Record<string, unknown> = {};
-  d.hitCPs.forEach((cp, i) => {
-    if (cp.trackIdx < d.raceStartIdx || cp.trackIdx > d.raceEndIdx) return;
-    annotations[`cp${i}`] = {
-      type: 'line',
-      xMin: labels[cp.trackIdx - d.raceStartIdx],
-      xMax: labels[cp.trackIdx - d.raceStartIdx],
-      borderColor: 'rgba(255,255,255,0.3)',
-      borderWidth: 1,
-      borderDash: [4, 4],
-      label: { display: true, content: cp.label, position: 'start', color: '#9ab8d0', backgroundColor: 'transparent', font: { size: 9 } },
-    };
-  });
-  const axis = (title: string, extra: Record<string, unknown> = {}) => ({
-    title: { display: true, text: title, color: axisText, font: { size: 10 } },
-    ticks: { color: axisText, font: { size: 9 }, ...extra },
-    grid: { color: grid },
-  });
-  speedAnnotations = Object.keys(annotations).length;
   try {
     if (speedCanvas) {
-      speedChart = new Chart(speedCanvas, {
-        type: 'line',
-        data: {
-          labels,
-          datasets: [{ label: 'Скорость (км/ч)', data: speeds, borderColor: '#4adf7a', borderWidth: 1.5, pointRadius: 0, fill: false, tension: 0.3 }],
-        },
-        options: {
-          responsive: true,
-          maintainAspectRatio: false,
-          animation: false,
-          interaction: { mode: 'index', intersect: false },
-          plugins: {
-            legend: { display: false },
-            tooltip: {
-              callbacks: {
-                title: (items: { label: string }[]) => `${items[0]?.label ?? ''} км`,
-                label: (item: { parsed: { y: number } }) => `Скорость: ${item.parsed.y.toFixed(1)} км/ч`,
-              },
-            },
-            annotation: { annotations },
-          },
-          scales: { x: axis('км', { maxTicksLimit: 15 }), y: axis('км/ч') },
-          onHover: (_e: unknown, elements: { index: number }[]) => {
-            const first = elements[0];
-            if (!first || !rrData) return;
-            const p = rrData.track.points[first.index + rrData.raceStartIdx];
-            if (p) rrShowCursor(p.lat, p.lng);
-          },
-        },
+      const speed = rrSpeedChartConfig(d, (rangeIndex) => {
+        const p = rrData?.track.points[rangeIndex + rrData.raceStartIdx];
+        if (p) rrShowCursor(p.lat, p.lng);
       });
+      speedAnnotations = speed.annotations;
+      speedChart = new Chart(speedCanvas, speed.config);
     }
     const legCanvas = byId<HTMLCanvasElement>('rr-chart-seg-speed');
     if (legCanvas && d.segments.length > 0) {
@@ -293,7 +270,7 @@ function renderCharts(): void {
           maintainAspectRatio: false,
           animation: false,
           plugins: { legend: { display: false }, tooltip: { callbacks: { label: (item: { parsed: { y: number } }) => `${item.parsed.y} км/ч` } } },
-          scales: { x: { ...axis(''), title: { display: false }, grid: { display: false } }, y: axis('км/ч') },
+          scales: { x: { ...rrAxis(''), title: { display: false }, grid: { display: false } }, y: rrAxis('км/ч') },
           onClick: (_e: unknown, elements: { index: number }[]) => {
             const leg = elements[0] && rrData?.segments[elements[0].index];
             if (leg) rrZoomSegment(leg.fromIdx, leg.toIdx);
@@ -385,6 +362,34 @@ function setupResize(): void {
   });
 }
 
+// Question dialogs wait for an answer: they are never moved or closed from here.
+const KEEP_WINDOWS = new Set(['modal-dialog', 'modal-clear-confirm']);
+
+/** Floating windows that cover the freshly opened panel move up above it, or close when they cannot fit. */
+function clearWindowsOffPanel(panel: HTMLElement): void {
+  const open = [...document.querySelectorAll<HTMLElement>('.modal-overlay.open')].filter((o) => !KEEP_WINDOWS.has(o.id) && isModalOpen(o.id));
+  const wins = new Map(open.map((o) => [o.id, o.querySelector<HTMLElement>('.modal-win')]));
+  const rect = (e: Element) => {
+    const r = e.getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  };
+  const windows = [...wins].flatMap(([id, w]) => (w ? [{ id, rect: rect(w) }] : []));
+  const mapTop = byId('map')?.getBoundingClientRect().top ?? 0;
+  for (const step of rrMakeRoom(rect(panel), windows, mapTop)) {
+    const w = wins.get(step.id);
+    if (step.action === 'close' || !w) {
+      closeModal(step.id);
+      continue;
+    }
+    // placed as a drag would leave it
+    const left = w.getBoundingClientRect().left;
+    w.style.transform = 'none';
+    w.style.right = 'auto';
+    w.style.left = `${left}px`;
+    w.style.top = `${step.top}px`;
+  }
+}
+
 export function rrRender(): void {
   const d = rrData;
   const panel = byId('race-report-panel');
@@ -401,6 +406,7 @@ export function rrRender(): void {
   setupResize();
   rrSwitchTab('segments');
   mapState.map?.invalidateSize();
+  clearWindowsOffPanel(panel);
 }
 
 export function rrSwitchTab(name: unknown): void {

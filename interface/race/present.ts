@@ -26,17 +26,17 @@ export function rrRangeSpeeds(data: RrData): number[] {
   return out;
 }
 
-/** Cumulative distance labels (km, 3 decimals) from the race start, one per range point. */
-export function rrRangeDistLabels(data: RrData): string[] {
+/** Cumulative distance (km) from the race start, one per range point. */
+export function rrRangeDistKm(data: RrData): number[] {
   const { track, raceStartIdx: a, raceEndIdx: b } = data;
-  const out: string[] = [];
+  const out: number[] = [];
   let sum = 0;
   for (let i = a; i <= b; i++) {
     if (i > a) {
       const d = distanceMeters(track.points[i - 1], track.points[i]);
       if (Number.isFinite(d)) sum += d;
     }
-    out.push((sum / 1000).toFixed(3));
+    out.push(sum / 1000);
   }
   return out;
 }

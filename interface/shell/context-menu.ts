@@ -85,10 +85,17 @@ function suppress(event: Event | null | undefined): void {
 export function openMenuAt(id: MenuId, kind: MenuKind, event: MouseEvent | null | undefined): void {
   const el = menu(id);
   if (!el) return;
+  // Measured at the window's top-left, unseen: its size there is its own, not squeezed by an edge.
+  el.style.visibility = 'hidden';
+  el.style.left = '0px';
+  el.style.top = '0px';
   el.hidden = false;
-  const { left, top } = placeMenu(kind, event?.clientX ?? 0, event?.clientY ?? 0, window.innerWidth, window.innerHeight);
+  const rect = el.getBoundingClientRect();
+  const size = { width: rect.width, height: rect.height };
+  const { left, top } = placeMenu(kind, event?.clientX ?? 0, event?.clientY ?? 0, size, window.innerWidth, window.innerHeight);
   el.style.left = `${left}px`;
   el.style.top = `${top}px`;
+  el.style.visibility = '';
 }
 
 /** Waypoint menu for a marker (its right-click handler). */

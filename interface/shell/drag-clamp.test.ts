@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clampDragPosition } from './drag-clamp';
+import { clampDragPosition, fitPanelPosition } from './drag-clamp';
 
 const base = { offsetX: 20, offsetY: 10, panelWidth: 380, viewportWidth: 1280, viewportHeight: 800 };
 
@@ -20,5 +20,18 @@ describe('clampDragPosition', () => {
 
   it('a window lower than 50 px keeps the panel at the top edge', () => {
     expect(clampDragPosition({ ...base, viewportHeight: 30, pointerX: 100, pointerY: 400 }).top).toBe(8);
+  });
+});
+
+describe('fitPanelPosition', () => {
+  it.each([
+    ['inside: left alone', { left: 500, top: 60, width: 460, height: 500 }, 1280, 800, null],
+    ['over the right edge: 8 px from it', { left: 830, top: 60, width: 460, height: 500 }, 1280, 800, { left: 812, top: 60 }],
+    ['over the bottom edge: 8 px above it', { left: 20, top: 300, width: 460, height: 400 }, 900, 600, { left: 20, top: 192 }],
+    ['over the left and top edges', { left: -30, top: -5, width: 300, height: 200 }, 900, 600, { left: 8, top: 8 }],
+    ['almost as wide as the window: as far left as keeps it inside', { left: 100, top: 60, width: 895, height: 300 }, 900, 600, { left: 5, top: 60 }],
+    ['wider than the window: at the left edge', { left: 100, top: 60, width: 950, height: 300 }, 900, 600, { left: 0, top: 60 }],
+  ])('%s', (_name, rect, w, h, expected) => {
+    expect(fitPanelPosition(rect, w, h)).toEqual(expected);
   });
 });

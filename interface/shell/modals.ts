@@ -1,5 +1,5 @@
 // Floating windows: open, close, raise, drag by the header, tabs, and per-window opening hooks.
-import { clampDragPosition } from './drag-clamp';
+import { clampDragPosition, fitPanelPosition } from './drag-clamp';
 import { ModalStack } from './modal-stack';
 
 const stack = new ModalStack();
@@ -72,6 +72,34 @@ export function closeAllModals(): void {
 
 export function isModalOpen(id: string): boolean {
   return stack.isOpen(id);
+}
+
+/** Moves an open window's panel back inside the main window when it crosses an edge. */
+function fitIntoWindow(panel: HTMLElement): void {
+  if (!panel.closest('.modal-overlay.open')) return;
+  const r = panel.getBoundingClientRect();
+  const place = fitPanelPosition({ left: r.left, top: r.top, width: r.width, height: r.height }, window.innerWidth, window.innerHeight);
+  if (!place) return;
+  // As a drag does: the panel is placed by left and top from now on (a centred one loses its shift).
+  panel.style.transform = 'none';
+  panel.style.right = 'auto';
+  panel.style.left = `${place.left}px`;
+  panel.style.top = `${place.top}px`;
+}
+
+/**
+ * Keeps every shown window inside the main window: the placements are made for a wide window, and a
+ * panel may grow after it opened. Checked when a panel appears or changes size, and when the main
+ * window is resized.
+ */
+export function installWindowFitting(): void {
+  const panels = () => document.querySelectorAll<HTMLElement>('.modal-overlay > .modal-win');
+  window.addEventListener('resize', () => panels().forEach(fitIntoWindow));
+  if (typeof ResizeObserver === 'undefined') return;
+  const observer = new ResizeObserver((entries) => {
+    for (const entry of entries) fitIntoWindow(entry.target as HTMLElement);
+  });
+  panels().forEach((panel) => observer.observe(panel));
 }
 
 /** A press of any button inside an open window raises it before anything else handles the press. */

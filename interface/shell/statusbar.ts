@@ -25,3 +25,11 @@ export function setStatusMode(name: string): void {
 export function setStatusLayer(name: string): void {
   write('sb-layer', name);
 }
+
+/** The notice that the map's tiles do not load; null hides it. */
+export function setStatusTileNotice(text: string | null): void {
+  const el = document.getElementById('sb-tiles');
+  if (!el) return;
+  el.textContent = text ? `⚠ ${text}` : '';
+  el.hidden = !text;
+}

@@ -61,10 +61,14 @@ export function installTrackTools(): void {
     routeAdded: (route) => RL.redrawRoute(route),
     routesChanged: RL.refreshRoutePanels,
   });
-  R.installRouteBuilderUndo((route) => {
-    RL.redrawRoute(route);
-    RL.refreshRoutePanels();
-  });
+  R.installRouteBuilderUndo(
+    (route) => {
+      RL.redrawRoute(route);
+      RL.refreshRoutePanels();
+    },
+    RL.resumeRouteBuild,
+  );
+  S.installTrackToolUndo(TL.resumeTrackTool);
   setToolHooks({
     startNewTrack: TL.startNewTrack,
     isTrackDrawing: S.isTrackDrawing,

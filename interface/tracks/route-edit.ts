@@ -9,25 +9,10 @@ import {
   SOURCE_DESKTOP,
   touchRoute,
 } from '../model';
-import type { LatLngLike, Route } from '../model';
+import type { LatLngLike, Route, RouteStateCopy } from '../model';
 import { isPointIndex } from './geometry';
 
-/** Everything of a route that building can change, as copies. */
-export interface RouteStateCopy {
-  name: string;
-  color: string;
-  width: number;
-  dashArray: string;
-  visible: boolean;
-  points: LatLngLike[];
-  labels: string[];
-  pointRadii: number[];
-  pointWaypointIds: (string | null)[];
-  createdAt: string;
-  updatedAt: string;
-  source: string;
-  syncedAt: string | null;
-}
+export type { RouteStateCopy };
 
 function copyPoint(p: LatLngLike): LatLngLike {
   return { lat: p?.lat, lng: p?.lng };

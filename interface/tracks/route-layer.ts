@@ -344,6 +344,15 @@ export function startRouteEdit(id?: unknown): void {
   show(r.message);
 }
 
+/** A cancelled build came back through undo: its mode, line and build panel. */
+export function resumeRouteBuild(route: Route, mode: 'create' | 'edit'): void {
+  redrawRoute(route);
+  setMode(mode === 'edit' ? 'routeedit' : 'route');
+  const name = el<HTMLInputElement>('route-build-name');
+  if (name) name.value = route.name;
+  refreshRoutePanels();
+}
+
 export function addRoutePoint(position: LatLngLike, label: string, options: { radius?: number; waypointId?: string | null }): void {
   const r = R.addRouteBuildPoint(position, label, options);
   if (!r.ok || !R.currentRouteDraw) return;

@@ -12,10 +12,11 @@ import {
   pushUndo,
   registerUndoHandler,
   removeRouteRecord,
+  restoreRouteRecordAt,
   routes,
   touchRoute,
 } from '../model';
-import type { FitRequest, LatLngLike, Route, Waypoint } from '../model';
+import type { FitRequest, LatLngLike, Route, UndoEntryOf, Waypoint } from '../model';
 import { fixed } from './format';
 import { routeLen } from './geometry';
 import {
@@ -44,6 +45,8 @@ export const MSG_ROUTE_POINT_DELETED = 'Точка маршрута удален
 export const MSG_ROUTE_PROPS_APPLIED = 'Свойства маршрута обновлены';
 export const MSG_ROUTE_DELETED = 'Маршрут удалён';
 export const UNDO_ADD_ROUTE_POINT_MESSAGE = '↩ Отменено: точка маршрута';
+export const UNDO_CANCEL_ROUTE_CREATE_MESSAGE = '↩ Создание маршрута восстановлено';
+export const UNDO_CANCEL_ROUTE_EDIT_MESSAGE = '↩ Редактирование маршрута восстановлено';
 
 export interface RouteOutcome {
   ok: boolean;
@@ -226,6 +229,7 @@ export function cancelRouteBuild(): RouteOutcome & { removed: Route | null; rest
   const route = currentRouteDraw;
   const session = currentRouteSession;
   if (!route) return { ...fail(), removed: null, restored: null };
+  rememberCancel(route, session);
   currentRouteDraw = null;
   currentRouteSession = null;
   if (session?.mode === 'edit') {
@@ -237,11 +241,63 @@ export function cancelRouteBuild(): RouteOutcome & { removed: Route | null; rest
   return { ok: true, message: MSG_ROUTE_CREATE_CANCELLED, removed: route, restored: null };
 }
 
+/** What building can change of a route, without the metadata every change touches. */
+function contentOf(copy: RouteStateCopy): string {
+  const { createdAt, updatedAt, source, syncedAt, ...content } = copy;
+  return JSON.stringify(content);
+}
+
 /**
- * Installs the undo of "addRoutePoint": removes the last checkpoint of the route being built,
- * if any; `changed` lets the route layer redraw it.
+ * Pushes the "cancelRouteBuild" entry when cancelling throws work away: a new route with
+ * checkpoints, or an edit that changed the route.
  */
-export function installRouteBuilderUndo(changed: (route: Route, empty: boolean) => void = () => {}): void {
+function rememberCancel(route: Route, session: RouteSession | null): void {
+  const built = cloneRouteState(route);
+  const editCopy = session?.mode === 'edit' ? session.snapshot : null;
+  if (editCopy ? contentOf(built) === contentOf(editCopy) : built.points.length === 0) return;
+  pushUndo({ type: 'cancelRouteBuild', route, built, editCopy, index: routes.indexOf(route) });
+}
+
+/**
+ * Undo of a cancel: building is back on the route with the checkpoints it had when it was
+ * cancelled (a new route returns to its list position). While another route is being built the
+ * entry stays on the stack and the refusal is shown; a route that is gone (or whose id another
+ * route took) drops it.
+ */
+function undoCancelRouteBuild(entry: UndoEntryOf<'cancelRouteBuild'>, resumed: (route: Route, mode: 'create' | 'edit') => void): string | null {
+  const { route, built, editCopy } = entry;
+  if (!route || !built) return null;
+  if (currentRouteDraw) {
+    pushUndo(entry);
+    return MSG_FINISH_CURRENT_ROUTE_EDIT;
+  }
+  if (editCopy) {
+    if (!inList(route)) return null;
+  } else if (!restoreRouteRecordAt(route, entry.index)) {
+    return null;
+  }
+  restoreRouteState(route, built);
+  currentRouteDraw = route;
+  currentRouteSession = editCopy ? { mode: 'edit', snapshot: editCopy } : { mode: 'create' };
+  if (editCopy) selectedRouteId = route.id;
+  try {
+    resumed(route, editCopy ? 'edit' : 'create');
+  } catch (err) {
+    console.warn('Route redraw after undo failed:', err);
+  }
+  return editCopy ? UNDO_CANCEL_ROUTE_EDIT_MESSAGE : UNDO_CANCEL_ROUTE_CREATE_MESSAGE;
+}
+
+/**
+ * Installs the route builder's undo kinds. "addRoutePoint" removes the last checkpoint of the
+ * route being built, if any (`changed` lets the route layer redraw it); "cancelRouteBuild" brings
+ * a cancelled build back (`resumed` lets the layer switch the mode and redraw).
+ */
+export function installRouteBuilderUndo(
+  changed: (route: Route, empty: boolean) => void = () => {},
+  resumed: (route: Route, mode: 'create' | 'edit') => void = () => {},
+): void {
+  registerUndoHandler('cancelRouteBuild', (entry) => undoCancelRouteBuild(entry, resumed));
   registerUndoHandler('addRoutePoint', () => {
     const route = currentRouteDraw;
     if (route && route.points.length > 0) {

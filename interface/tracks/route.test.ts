@@ -245,6 +245,69 @@ describe('editing a route', () => {
   });
 });
 
+describe('undoing a cancelled build', () => {
+  it('brings a new route back at its list position, built again with its checkpoints', () => {
+    const resumed = vi.fn();
+    t.installRouteBuilderUndo(undefined, resumed);
+    const first = stored();
+    const { route } = t.beginNewRoute();
+    t.addRouteBuildPoint(north(0), 'A', { radius: 15, waypointId: 'wp-a' });
+    t.addRouteBuildPoint(north(500), 'B');
+    const later = stored();
+    t.cancelRouteBuild();
+    expect(m.routes).toEqual([first, later]);
+
+    expect(m.undoLastAction()).toBe('↩ Создание маршрута восстановлено');
+    expect(m.routes).toEqual([first, route, later]);
+    expect(t.currentRouteDraw).toBe(route);
+    expect(t.currentRouteSession).toEqual({ mode: 'create' });
+    expect(columns(route)).toEqual({ labels: ['A', 'B'], radii: [15, 0], ids: ['wp-a', null] });
+    expect(resumed).toHaveBeenCalledWith(route, 'create');
+    // the checkpoints' own entries work again
+    expect(m.undoLastAction()).toBe('↩ Отменено: точка маршрута');
+    expect(route.labels).toEqual(['A']);
+  });
+
+  it('brings an edit back with its changes; cancelling again restores the route as it was', () => {
+    t.installRouteBuilderUndo();
+    const route = stored();
+    const before = structuredClone({ ...route, view: undefined });
+    t.beginRouteEdit(route.id);
+    t.routeMapClick('routeedit', north(4000));
+    t.clearRouteSelection();
+    t.cancelRouteBuild();
+    expect(m.undoLastAction()).toBe('↩ Редактирование маршрута восстановлено');
+    expect(t.currentRouteSession?.mode).toBe('edit');
+    expect(t.selectedRouteId).toBe(route.id);
+    expect(route.labels).toEqual(['A', 'B', 'C', 'D', 'КП5']);
+    t.cancelRouteBuild();
+    expect({ ...route, view: undefined }).toEqual(before);
+  });
+
+  it('no entry for a cancel that throws nothing away; a busy builder keeps the entry waiting', () => {
+    t.installRouteBuilderUndo();
+    const route = stored();
+    t.beginNewRoute();
+    t.cancelRouteBuild();
+    t.beginRouteEdit(route.id);
+    t.cancelRouteBuild();
+    expect(m.undoStack).toEqual([]);
+
+    t.beginRouteEdit(route.id);
+    t.routeMapClick('routeedit', north(4000));
+    t.cancelRouteBuild();
+    t.beginNewRoute();
+    expect(m.undoLastAction()).toBe('Сначала завершите текущее редактирование маршрута');
+    t.cancelRouteBuild();
+    expect(m.undoLastAction()).toBe('↩ Редактирование маршрута восстановлено');
+    // a route that left the list drops the entry
+    t.cancelRouteBuild();
+    t.deleteRoute(route.id);
+    expect(m.undoLastAction()).toBeNull();
+    expect(t.isRouteBuilding()).toBe(false);
+  });
+});
+
 describe('checkpoint rows and properties', () => {
   it('deleting from the list keeps at least 2 checkpoints', () => {
     const route = stored();

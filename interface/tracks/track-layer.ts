@@ -20,7 +20,7 @@ import { closeCtxMenu, openMenuAt, setCtxHandledByMarker } from '../shell/contex
 import { openMapAtLatLng } from '../shell/external-maps';
 import { closeModal, isModalOpen, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
-import { getCurrentMode, isObjectsLocked, setMode } from '../waypoints';
+import { getCurrentMode, isFinishingRepeatClick, isObjectsLocked, setMode } from '../waypoints';
 import { syncTitle, trackBuildFigures, trackEditButtons, trackListMeta, trackPointTooltipHtml } from './format';
 import { getTrackSegmentInsertIndex, nearestPointIndex } from './geometry';
 import {
@@ -77,6 +77,8 @@ function onLineClick(track: Track, e: Leaflet.LeafletMouseEvent): void {
   const map = mapState.map;
   if (!map || !tracks.includes(track)) return;
   closeCtxMenu();
+  // the second click of the double click that finishes an edit inserts nothing
+  if (isFinishingRepeatClick(getCurrentMode(), e.originalEvent?.detail)) return;
   if (S.trackLineClickAction(track) === 'insert') {
     const index = getTrackSegmentInsertIndex(track.points, e.layerPoint, (p) => map.latLngToLayerPoint(p));
     const at = e.latlng.wrap();
@@ -516,6 +518,14 @@ export function cancelTrackDraw(): void {
   endToolMode();
   refreshTrackPanels();
   show(r.message);
+}
+
+/** A cancelled drawing or edit came back through undo: its mode, line, markers and panel. */
+export function resumeTrackTool(track: Track, tool: S.TrackToolKind): void {
+  setMode(tool === 'edit' ? 'trackedit' : 'track');
+  redrawTrack(track);
+  refreshTrackPanels();
+  if (tool === 'edit') openModal('modal-tracks');
 }
 
 export function continueSelectedTrack(): void {

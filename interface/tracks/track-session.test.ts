@@ -215,7 +215,8 @@ describe('editing a track', () => {
     expect(t.cancelTrackEdit()).toMatchObject({ ok: true, message: 'Редактирование трека отменено' });
     expect({ points: track.points, pointsData: track.pointsData }).toEqual(before);
     expect(track).toMatchObject({ updatedAt: OLD, source: 'android', syncedAt: SYNCED });
-    expect(m.undoStack.map((e) => e.type)).toEqual(['trackGeometry', 'trackGeometry', 'trackGeometry']);
+    // the edit's entries stay, and the cancel itself can be undone
+    expect(m.undoStack.map((e) => e.type)).toEqual(['trackGeometry', 'trackGeometry', 'trackGeometry', 'cancelTrackTool']);
     expect(t.isTrackEditing()).toBe(false);
   });
 
@@ -226,6 +227,106 @@ describe('editing a track', () => {
     track.points.push(north(700));
     expect(t.finishTrackEdit()).toMatchObject({ ok: true, message: '✓ Изменения трека сохранены' });
     expect(track.source).toBe('desktop');
+  });
+});
+
+describe('undoing a cancel', () => {
+  const types = () => m.undoStack.map((e) => e.type);
+
+  it('brings a new drawing back at its list position, drawing again with its points', () => {
+    const resumed = vi.fn();
+    t.installTrackToolUndo(resumed);
+    const other = imported([0, 500]);
+    const { track } = t.beginNewTrack();
+    for (const d of [0, 1000, 2000]) t.appendDrawPoint(north(d));
+    // a track imported meanwhile comes after the drawn one
+    const later = imported([0, 700], 'Позже');
+    t.cancelTrackDraw();
+    expect(m.tracks).toEqual([other, later]);
+
+    expect(m.undoLastAction()).toBe('↩ Рисование трека восстановлено');
+    expect(m.tracks).toEqual([other, track, later]);
+    expect(t.currentTrackDraw).toBe(track);
+    expect(t.selectedTrackId).toBe(track!.id);
+    expect(track!.isNew).toBe(true);
+    expect(lats(track!)).toEqual([0, 1000, 2000]);
+    expect(resumed).toHaveBeenCalledWith(track, 'draw');
+    // the drawing's own entries work again, and it can be finished
+    expect(m.undoLastAction()).toBe('↩ Отменено: точка трека');
+    expect(lats(track!)).toEqual([0, 1000]);
+    expect(t.finishTrackDraw().ok).toBe(true);
+  });
+
+  it('brings a continuation or an edit back; cancelling again still restores the original', () => {
+    t.installTrackToolUndo();
+    const track = imported([0, 1000]);
+    const original = structuredClone({ points: track.points, pointsData: track.pointsData });
+    t.selectTrackById(track.id);
+
+    t.beginContinueSelectedTrack();
+    t.appendDrawPoint(north(2000));
+    t.cancelTrackDraw();
+    expect(m.undoLastAction()).toBe('↩ Продолжение трека восстановлено');
+    expect(t.currentTrackDraw).toBe(track);
+    expect(lats(track)).toEqual([0, 1000, 2000]);
+    t.cancelTrackDraw();
+    expect({ points: track.points, pointsData: track.pointsData }).toEqual(original);
+    expect(track).toMatchObject({ updatedAt: OLD, source: 'android', syncedAt: SYNCED });
+
+    t.beginSelectedTrackEdit();
+    t.insertTrackPointOnLine(track, north(500), 1);
+    t.cancelTrackEdit();
+    expect(m.undoLastAction()).toBe('↩ Редактирование трека восстановлено');
+    expect(t.currentTrackEdit).toMatchObject({ track, selectedPointIdx: null });
+    expect(lats(track)).toEqual([0, 500, 1000]);
+    t.cancelTrackEdit();
+    expect({ points: track.points, pointsData: track.pointsData }).toEqual(original);
+  });
+
+  it('a cancel that throws nothing away leaves no entry', () => {
+    t.installTrackToolUndo();
+    t.beginNewTrack();
+    t.cancelTrackDraw();
+    const track = imported([0, 1000]);
+    t.selectTrackById(track.id);
+    t.beginContinueSelectedTrack();
+    t.cancelTrackDraw();
+    t.beginSelectedTrackEdit();
+    t.cancelTrackEdit();
+    expect(types()).toEqual([]);
+  });
+
+  it('waits on the stack while another track tool is busy; a track whose id was taken drops it', () => {
+    t.installTrackToolUndo();
+    const { track } = t.beginNewTrack();
+    t.appendDrawPoint(north(0));
+    t.cancelTrackDraw();
+    t.beginNewTrack();
+    expect(m.undoLastAction()).toBe('Сначала завершите текущее редактирование трека');
+    expect(types()).toEqual(['addTrackPoint', 'cancelTrackTool']);
+    t.cancelTrackDraw();
+    expect(m.undoLastAction()).toBe('↩ Рисование трека восстановлено');
+    expect(t.currentTrackDraw).toBe(track);
+
+    t.cancelTrackDraw();
+    // data replaced meanwhile: another track carries the id now
+    m.appendTrack(m.makeTrackRecord([north(0), north(10)], 'Чужой', { id: track!.id }));
+    expect(m.undoLastAction()).toBeNull();
+    expect(t.isTrackDrawing()).toBe(false);
+    expect(m.tracks.map((x) => x.name)).toEqual(['Чужой']);
+  });
+
+  it('a restored track keeps its id reserved', () => {
+    t.installTrackToolUndo();
+    const { track } = t.beginNewTrack();
+    t.appendDrawPoint(north(0));
+    t.cancelTrackDraw();
+    // a snapshot replaced the data and restarted the counters
+    m.clearDataForSnapshot();
+    expect(m.undoLastAction()).toBe('↩ Рисование трека восстановлено');
+    t.appendDrawPoint(north(10));
+    t.finishTrackDraw();
+    expect(t.beginNewTrack().track!.id).toBe(track!.id + 1);
   });
 });
 

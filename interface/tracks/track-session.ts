@@ -12,12 +12,14 @@ import {
   fitToLatLngs,
   makeTrackRecord,
   pushUndo,
+  registerUndoHandler,
   removeTrackRecord,
+  restoreTrackRecordAt,
   snapshotTrackGeometry,
   touchTrack,
   tracks,
 } from '../model';
-import type { FitRequest, LatLngLike, Track, TrackGeometrySnapshot } from '../model';
+import type { FitRequest, LatLngLike, Track, TrackGeometrySnapshot, UndoEntryOf } from '../model';
 import { fixed } from './format';
 import { insertPointAt, isPointIndex, removePointAt, reversePoints, splitNames, splitSlices, trackLen } from './geometry';
 
@@ -43,6 +45,11 @@ export const MSG_TRACK_REVERSED = 'Трек развёрнут';
 export const MSG_TRACK_PROPS_APPLIED = '✓ Свойства обновлены';
 export const MSG_FINISH_TRACK_EDIT = 'Сначала завершите редактирование трека';
 export const MSG_TRACK_DELETED = 'Трек удалён';
+export const UNDO_CANCEL_MESSAGES = {
+  draw: '↩ Рисование трека восстановлено',
+  continue: '↩ Продолжение трека восстановлено',
+  edit: '↩ Редактирование трека восстановлено',
+} as const;
 
 /** What an operation did, and the toast to show (null: none). */
 export interface TrackOutcome {
@@ -204,11 +211,13 @@ export function cancelTrackDraw(): TrackOutcome & { removed: Track | null; resto
   const track = currentTrackDraw;
   if (!track) return { ...fail(), removed: null, restored: null };
   const snapshot = currentTrackSnapshot;
+  const isNew = track.isNew === true || !snapshot;
+  rememberCancel(isNew ? 'draw' : 'continue', track, isNew ? null : snapshot);
   currentTrackDraw = null;
   currentTrackSnapshot = null;
   let removed: Track | null = null;
   let restored: Track | null = null;
-  if (track.isNew || !snapshot) {
+  if (isNew) {
     if (selectedTrackId === track.id) selectedTrackId = null;
     removeTrackRecord(track);
     removed = track;
@@ -217,6 +226,63 @@ export function cancelTrackDraw(): TrackOutcome & { removed: Track | null; resto
     restored = track;
   }
   return { ok: true, message: MSG_TRACK_DRAW_CANCELLED, removed, restored };
+}
+
+/** Which tool a cancel ended: a new drawing, a continuation or an edit. */
+export type TrackToolKind = UndoEntryOf<'cancelTrackTool'>['tool'];
+
+function samePoints(a: TrackGeometrySnapshot, b: TrackGeometrySnapshot): boolean {
+  return a.points.length === b.points.length && a.points.every((p, i) => p.lat === b.points[i].lat && p.lng === b.points[i].lng);
+}
+
+/**
+ * Pushes the "cancelTrackTool" entry that brings a cancelled tool back, when cancelling throws
+ * points away: a new drawing with points, a continuation or an edit that changed the geometry.
+ */
+function rememberCancel(tool: TrackToolKind, track: Track, start: TrackGeometrySnapshot | null): void {
+  const drawn = snapshotTrackGeometry(track);
+  if (start ? samePoints(drawn, start) : drawn.points.length === 0) return;
+  pushUndo({ type: 'cancelTrackTool', tool, track, drawn, start, index: tracks.indexOf(track) });
+}
+
+/**
+ * Undo of a cancel: the tool is back on the track with the points it had when it was cancelled
+ * (a new track returns to its list position). While a track tool is busy the entry stays on the
+ * stack and the refusal is shown; a track that is gone (or whose id another track took) drops it.
+ */
+function undoCancelTrackTool(entry: UndoEntryOf<'cancelTrackTool'>, resumed: (track: Track, tool: TrackToolKind) => void): string | null {
+  const { tool, track, drawn, start } = entry;
+  if (!track || !drawn) return null;
+  if (isTrackToolBusy()) {
+    pushUndo(entry);
+    return MSG_FINISH_CURRENT_TRACK_EDIT;
+  }
+  if (tool === 'draw') {
+    if (!restoreTrackRecordAt(track, entry.index)) return null;
+    track.isNew = true;
+  } else if (!inList(track) || !start) {
+    return null;
+  }
+  applyTrackGeometrySnapshot(track, drawn);
+  if (tool === 'edit') {
+    track.visible = true;
+    currentTrackEdit = { track, snapshot: start!, selectedPointIdx: null };
+  } else {
+    currentTrackDraw = track;
+    currentTrackSnapshot = start;
+  }
+  selectedTrackId = track.id;
+  try {
+    resumed(track, tool);
+  } catch (err) {
+    console.warn('Track redraw after undo failed:', err);
+  }
+  return UNDO_CANCEL_MESSAGES[tool];
+}
+
+/** Installs the undo of "cancelTrackTool"; `resumed` lets the track layer switch the mode and redraw. */
+export function installTrackToolUndo(resumed: (track: Track, tool: TrackToolKind) => void = () => {}): void {
+  registerUndoHandler('cancelTrackTool', (entry) => undoCancelTrackTool(entry, resumed));
 }
 
 /** Continues the selected track at its end; visibility is left as it is. */
@@ -360,6 +426,7 @@ export function finishTrackEdit(): TrackOutcome & { track: Track | null } {
 export function cancelTrackEdit(): TrackOutcome & { track: Track | null } {
   const edit = currentTrackEdit;
   if (!edit) return { ...fail(), track: null };
+  rememberCancel('edit', edit.track, edit.snapshot);
   currentTrackEdit = null;
   applyTrackGeometrySnapshot(edit.track, edit.snapshot);
   return { ok: true, message: MSG_TRACK_EDIT_CANCELLED, track: edit.track };

@@ -15,7 +15,7 @@ export {
   showWaypoint,
   updateWaypointCircle,
 } from './markers';
-export { modeNames } from './mode-table';
+export { isFinishingRepeatClick, modeNames } from './mode-table';
 export type { ModeKey } from './mode-table';
 export { setMode, toggleLock, toggleMode } from './modes';
 export { applyWaypointProps, getWaypointPropCoordinates, installIconPicker, selectWptIcon, showWptPopup } from './props';

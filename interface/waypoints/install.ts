@@ -21,14 +21,16 @@ import { callTool } from '../shell/tool-hooks';
 import { addWaypoint, centerMapOn, deleteWaypoint, isWaypointPresent, moveWaypoint } from './editing';
 import { NO_OBJECTS_MESSAGE, visibleObjectPositions } from './fit';
 import { drawWaypoint, hideWaypoint, refreshWaypoint, setMarkerHandlers } from './markers';
-import { mapClickAction, mapDblClickAction, ROUTE_CLICK_HINT, TRACK_EDIT_CLICK_HINT } from './mode-table';
+import { isFinishingRepeatClick, mapClickAction, mapDblClickAction, ROUTE_CLICK_HINT, TRACK_EDIT_CLICK_HINT } from './mode-table';
 import { setMode, toggleLock, toggleMode } from './modes';
 import { forgetActiveWaypoint, getWaypointPropCoordinates, showWptPopup } from './props';
 import { closeQuickRename, openQuickRename } from './quick-rename';
 import { editorState } from './state';
 import { fillBulkIconOptions, installTableEvents, updateSetSelector, updateWptTable } from './table';
 
-function onMarkerClick(wp: Waypoint): void {
+function onMarkerClick(wp: Waypoint, event: Leaflet.LeafletMouseEvent): void {
+  // the second click of the double click that finishes a route must not take the waypoint again
+  if (isFinishingRepeatClick(editorState.currentMode, event?.originalEvent?.detail)) return;
   if (callTool('isRouteCaptureMode') === true) {
     callTool('addRoutePoint', { lat: wp.wpData.lat, lng: wp.wpData.lng }, wp.wpData.name, { radius: wp.wpData.radius, waypointId: wp.wpData.id });
     return;
@@ -53,6 +55,7 @@ export function fitAllObjects(): void {
 function onMapClick(event: Leaflet.LeafletMouseEvent): void {
   closeCtxMenu();
   if (callTool('isRoutePickActive') === true) return;
+  if (isFinishingRepeatClick(editorState.currentMode, event.originalEvent?.detail)) return;
   const at = event.latlng.wrap();
   const position = { lat: at.lat, lng: at.lng };
   switch (mapClickAction(editorState.currentMode, callTool('isRouteBuilding') === true)) {

@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { mapClickAction, mapDblClickAction, modeButtonId, modeStatusName, type MapClickAction, type MapDblClickAction } from './mode-table';
+import {
+  isFinishingRepeatClick,
+  mapClickAction,
+  mapDblClickAction,
+  modeButtonId,
+  modeFinishesOnDblClick,
+  modeStatusName,
+  type MapClickAction,
+  type MapDblClickAction,
+} from './mode-table';
 
 describe('modes', () => {
   it.each([
@@ -47,5 +56,22 @@ describe('map click dispatch', () => {
   ];
   it.each(dbl)('double click in %s → %s', (mode, action) => {
     expect(mapDblClickAction(mode)).toBe(action);
+    // the map's double-click zoom is off exactly where a double click finishes a tool
+    expect(modeFinishesOnDblClick(mode)).toBe(action !== 'none');
+  });
+
+  it.each([
+    ['track', 1, false],
+    ['track', 2, true],
+    ['routeedit', 2, true],
+    ['route', 3, true],
+    ['trackedit', 2, true],
+    ['waypoint', 2, false], // a double click adds two waypoints: nothing finishes there
+    ['ruler', 2, false],
+    ['hand', 2, false],
+    ['track', undefined, false],
+    ['track', '2', false],
+  ])('in %s a click with count %s belongs to a finishing double click: %s', (mode, count, repeat) => {
+    expect(isFinishingRepeatClick(mode, count)).toBe(repeat);
   });
 });

@@ -90,3 +90,20 @@ export function mapDblClickAction(mode: string): MapDblClickAction {
       return 'none';
   }
 }
+
+/**
+ * A double click finishes this mode's tool. While such a mode is current the map's double-click
+ * zoom is off, so finishing does not also zoom.
+ */
+export function modeFinishesOnDblClick(mode: string): boolean {
+  return mapDblClickAction(mode) !== 'none';
+}
+
+/**
+ * The repeated click of a multi-click (the second click of a double click, `MouseEvent.detail`
+ * above 1) in a mode that a double click finishes: it belongs to that double click and adds
+ * nothing, so finishing keeps the point of the first click only.
+ */
+export function isFinishingRepeatClick(mode: string, clickCount: unknown): boolean {
+  return modeFinishesOnDblClick(mode) && typeof clickCount === 'number' && clickCount > 1;
+}

@@ -1,10 +1,11 @@
 // The mode switch with its toolbar and status-bar feedback, and the object lock.
+import { mapState } from '../maps/map-state';
 import { waypoints } from '../model';
 import { setStatusMode } from '../shell/statusbar';
 import { showToast } from '../shell/toast';
 import { callTool } from '../shell/tool-hooks';
 import { applyDragState } from './markers';
-import { MODE_MARK_KEEP, modeButtonId, modeStatusName } from './mode-table';
+import { MODE_MARK_KEEP, modeButtonId, modeFinishesOnDblClick, modeStatusName } from './mode-table';
 import { editorState } from './state';
 
 /** Marks the mode's toolbar button, and the label and tag of its group unless it is "hand". */
@@ -26,6 +27,14 @@ function markToolbar(mode: string): void {
   if (label?.classList.contains('tb-label')) label.classList.add('mode-active');
 }
 
+/** The double click that finishes a drawing or a route must not zoom as well. */
+function syncDoubleClickZoom(mode: string): void {
+  const zoom = mapState.map?.doubleClickZoom;
+  if (!zoom) return;
+  if (modeFinishesOnDblClick(mode)) zoom.disable();
+  else zoom.enable();
+}
+
 export function setMode(mode: string): void {
   const next = typeof mode === 'string' && mode !== '' ? mode : 'hand';
   if (editorState.currentMode === 'ruler' && next !== 'ruler') callTool('clearRuler');
@@ -35,6 +44,7 @@ export function setMode(mode: string): void {
   setStatusMode(name);
   const container = document.getElementById('map');
   if (container) container.style.cursor = next === 'hand' ? '' : 'crosshair';
+  syncDoubleClickZoom(next);
   callTool('updateRulerPanel');
   if (next !== 'hand') showToast(`Режим: ${name}`);
 }

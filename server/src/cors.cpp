@@ -1,22 +1,17 @@
 #include "cors.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <httplib.h>
 
+#include "origin.h"
+
 namespace velmora::server {
 
-bool isLoopbackHttpOrigin(const std::string& origin) {
-  for (const char* host : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-    std::string prefix = host;
-    if (origin.rfind(prefix, 0) != 0) continue;
-    std::string rest = origin.substr(prefix.size());
-    if (rest.empty()) return true;
-    if (rest[0] != ':' || rest.size() < 2 || rest.size() > 6) return false;
-    return std::all_of(rest.begin() + 1, rest.end(), [](unsigned char c) { return std::isdigit(c); });
-  }
-  return false;
+bool isLoopbackHttpOrigin(const std::string& text) {
+  auto origin = parseOrigin(text);
+  return origin && origin->scheme == "http" &&
+         (origin->host == "127.0.0.1" || origin->host == "localhost" || origin->host == "[::1]");
 }
 
 bool CorsPolicy::allows(const std::string& origin) const {

@@ -22,7 +22,7 @@ class CorsPolicy {
   std::vector<std::string> extra_;
 };
 
-/// True for http://127.0.0.1[:port], http://localhost[:port] and http://[::1][:port].
+/// True for http://127.0.0.1[:port], http://localhost[:port] and http://[::1][:port], the port 1-65535.
 bool isLoopbackHttpOrigin(const std::string& origin);
 
 /// Adds the CORS headers to every answer and answers preflight requests.

@@ -1,8 +1,10 @@
 #include "http_cache.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
+
+#include "numbers.h"
 
 namespace velmora::server {
 
@@ -18,8 +20,8 @@ std::string entityTag(std::string_view body) {
 }
 
 namespace {
-constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+constexpr std::array<std::string_view, 7> kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string_view trim(std::string_view s) {
@@ -39,32 +41,37 @@ std::string httpDate(std::time_t t) {
   std::tm tm{};
   gmtime_r(&t, &tm);
   char text[40];
-  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
-                kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday].data(), tm.tm_mday,
+                kMonths[tm.tm_mon].data(), tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return text;
 }
 
 std::optional<std::time_t> parseHttpDate(const std::string& text) {
-  char day[4]{}, month[4]{};
-  int mday = 0, year = 0, hour = 0, minute = 0, second = 0;
-  char zone[4]{};
-  if (std::sscanf(text.c_str(), "%3s, %d %3s %d %d:%d:%d %3s", day, &mday, month, &year, &hour, &minute, &second,
-                  zone) != 8 ||
-      std::strcmp(zone, "GMT") != 0) {
+  // Exactly "Www, DD Mon YYYY HH:MM:SS GMT", the only form this server sends.
+  if (text.size() != 29 || text.compare(3, 2, ", ") != 0 || text[7] != ' ' || text[11] != ' ' || text[16] != ' ' ||
+      text[19] != ':' || text[22] != ':' || text.compare(25, 4, " GMT") != 0) {
     return std::nullopt;
   }
-  int mon = -1;
-  for (int i = 0; i < 12; ++i) {
-    if (std::strcmp(month, kMonths[i]) == 0) mon = i;
-  }
-  if (mon < 0 || mday < 1 || mday > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  std::string_view view = text;
+  if (std::find(kDays.begin(), kDays.end(), view.substr(0, 3)) == kDays.end()) return std::nullopt;
+  auto month = std::find(kMonths.begin(), kMonths.end(), view.substr(8, 3));
+  auto mday = parseDecimal<int>(view.substr(5, 2), 1, 31);
+  auto year = parseDecimal<int>(view.substr(12, 4), 1970, 9999);
+  auto hour = parseDecimal<int>(view.substr(17, 2), 0, 23);
+  auto minute = parseDecimal<int>(view.substr(20, 2), 0, 59);
+  auto second = parseDecimal<int>(view.substr(23, 2), 0, 60);
+  if (month == kMonths.end() || !mday || !year || !hour || !minute || !second) return std::nullopt;
+  int mon = static_cast<int>(month - kMonths.begin());
+  static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+  if (*mday > kMonthDays[mon] || (mon == 1 && !leap && *mday == 29)) return std::nullopt;
   std::tm tm{};
-  tm.tm_mday = mday;
+  tm.tm_mday = *mday;
   tm.tm_mon = mon;
-  tm.tm_year = year - 1900;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
+  tm.tm_year = *year - 1900;
+  tm.tm_hour = *hour;
+  tm.tm_min = *minute;
+  tm.tm_sec = *second;
   return timegm(&tm);
 }
 

@@ -1,11 +1,12 @@
 #include "options.h"
 
-#include <charconv>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "numbers.h"
+#include "origin.h"
 #include "tile_proxy.h"
 
 namespace velmora::server {
@@ -22,11 +23,23 @@ std::string readFile(const std::string& path, std::string& error) {
   return buffer.str();
 }
 
-std::optional<int> parsePort(const std::string& text) {
-  int value = -1;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535) return std::nullopt;
-  return value;
+std::optional<int> parsePort(const std::string& text) { return parseDecimal<int>(text, 0, 65535); }
+
+// A JSON port member: an integer 0-65535 (not a fraction, a text or a boolean).
+std::string readPort(const nlohmann::json& doc, const char* name, int& port) {
+  if (!doc.contains(name)) return {};
+  const auto& value = doc.at(name);
+  if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 65535) {
+    return std::string("'") + name + "' must be a port number 0-65535";
+  }
+  port = value.get<int>();
+  return {};
+}
+
+std::string addOrigin(const std::string& origin, Options& options) {
+  if (!parseOrigin(origin)) return "allowed origin '" + origin + "' must be scheme://host[:port] without a path";
+  options.extraOrigins.push_back(origin);
+  return {};
 }
 
 std::string setUpstream(const std::string& name, const std::string& templ, Options& options) {
@@ -59,23 +72,25 @@ std::string applyUpstreamsJson(const std::string& text, Options& options) {
 std::string applyConfigJson(const std::string& text, Options& options) {
   auto doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return "the configuration file must hold a JSON object";
+  if (auto error = readPort(doc, "web-port", options.webPort); !error.empty()) return error;
+  if (auto error = readPort(doc, "live-port", options.livePort); !error.empty()) return error;
   try {
     if (doc.contains("bind")) options.bindAddress = doc.at("bind").get<std::string>();
-    if (doc.contains("web-port")) options.webPort = doc.at("web-port").get<int>();
-    if (doc.contains("live-port")) options.livePort = doc.at("live-port").get<int>();
     if (doc.contains("catalog")) options.catalogFile = doc.at("catalog").get<std::string>();
     if (doc.contains("data-dir")) options.dataDir = doc.at("data-dir").get<std::string>();
     if (doc.contains("allow-origin")) {
-      for (auto& origin : doc.at("allow-origin")) options.extraOrigins.push_back(origin.get<std::string>());
+      auto origins = doc.at("allow-origin");
+      if (origins.is_string()) origins = nlohmann::json::array({origins});
+      if (!origins.is_array()) return "'allow-origin' must be an origin or an array of origins";
+      for (const auto& origin : origins) {
+        if (auto error = addOrigin(origin.get<std::string>(), options); !error.empty()) return error;
+      }
     }
     if (doc.contains("upstreams")) {
       if (auto error = applyUpstreamsJson(doc.at("upstreams").dump(), options); !error.empty()) return error;
     }
   } catch (const nlohmann::json::exception& e) {
     return std::string("configuration member of the wrong type: ") + e.what();
-  }
-  if (options.webPort < 0 || options.webPort > 65535 || options.livePort < 0 || options.livePort > 65535) {
-    return "ports must be between 0 and 65535";
   }
   return {};
 }
@@ -121,7 +136,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     } else if (name == "--data-dir") {
       options.dataDir = value;
     } else if (name == "--allow-origin") {
-      options.extraOrigins.push_back(value);
+      if (auto error = addOrigin(value, options); !error.empty()) return fail(error);
     } else if (name == "--upstream") {
       if (auto error = addUpstream(value, options); !error.empty()) return fail(error);
     } else {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "server_limits.h"
+
 namespace velmora::server {
 
 struct Options {
@@ -18,6 +20,8 @@ struct Options {
   std::map<std::string, std::string> upstreams;
   /// Origins allowed besides the app origin and loopback http origins.
   std::vector<std::string> extraOrigins;
+  /// Fixed by the program (tests set their own); not read from the command line.
+  ServerLimits limits;
   bool showHelp = false;
 };
 

@@ -1,24 +1,17 @@
 #include "server.h"
 
-#include <filesystem>
-#include <iostream>
 #include <chrono>
-#include <mutex>
+#include <filesystem>
 
 #include <httplib.h>
 
 #include "catalog_routes.h"
 #include "catalog_store.h"
 #include "cors.h"
+#include "guarded_server.h"
 #include "proxy_routes.h"
 
 namespace velmora::server {
-
-void logLine(const std::string& line) {
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  std::cerr << line << '\n';
-}
 
 namespace {
 
@@ -38,17 +31,11 @@ void configure(httplib::Server& server, const char* name, const CorsPolicy& cors
     res.status = 500;
     res.set_content(R"({"ok":false,"error":"internal error"})", "application/json");
   });
-  server.set_keep_alive_max_count(1000);
   // The library's default would also set SO_REUSEPORT, letting a second server share a busy port.
   server.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
   });
-}
-
-int bindPort(httplib::Server& server, const std::string& address, int port) {
-  if (port == 0) return server.bind_to_any_port(address);
-  return server.bind_to_port(address, port) ? port : -1;
 }
 
 }  // namespace
@@ -73,16 +60,16 @@ std::string VelmoraServer::start() {
   }
 
   CorsPolicy cors(options_.extraOrigins);
-  web_ = std::make_unique<httplib::Server>();
-  live_ = std::make_unique<httplib::Server>();
+  web_ = std::make_unique<GuardedServer>(options_.limits);
+  live_ = std::make_unique<GuardedServer>(options_.limits);
   configure(*web_, "web", cors);
   configure(*live_, "live", cors);
   registerCatalogRoutes(*web_, catalog_.get());
   registerProxyRoutes(*live_, options_.upstreams, fetch_);
 
-  webPort_ = bindPort(*web_, options_.bindAddress, options_.webPort);
+  webPort_ = web_->bindTo(options_.bindAddress, options_.webPort);
   if (webPort_ < 0) return "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.webPort);
-  livePort_ = bindPort(*live_, options_.bindAddress, options_.livePort);
+  livePort_ = live_->bindTo(options_.bindAddress, options_.livePort);
   if (livePort_ < 0) return "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.livePort);
 
   // Both sockets already listen, so clients that connect before the loops start are queued.

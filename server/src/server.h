@@ -6,16 +6,15 @@
 #include <string>
 #include <thread>
 
+#include "log.h"
 #include "options.h"
 #include "tile_proxy.h"
-
-namespace httplib {
-class Server;
-}
+#include "upstream_fetch.h"
 
 namespace velmora::server {
 
 class CatalogStore;
+class GuardedServer;
 
 class VelmoraServer {
  public:
@@ -37,15 +36,12 @@ class VelmoraServer {
   Options options_;
   TileFetcher fetch_;
   std::unique_ptr<CatalogStore> catalog_;
-  std::unique_ptr<httplib::Server> web_;
-  std::unique_ptr<httplib::Server> live_;
+  std::unique_ptr<GuardedServer> web_;
+  std::unique_ptr<GuardedServer> live_;
   std::thread webThread_;
   std::thread liveThread_;
   int webPort_ = 0;
   int livePort_ = 0;
 };
-
-/// One line per request and every warning go to stderr.
-void logLine(const std::string& line);
 
 }  // namespace velmora::server

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <regex>
 
-#include <httplib.h>
+#include "numbers.h"
+#include "origin.h"
 
 namespace velmora::server {
 
@@ -26,15 +26,11 @@ std::optional<TileRequest> parseTileRequest(const std::string& path) {
   static const std::regex pattern(R"(^/tiles/([A-Za-z0-9_-]{1,64})/(\d{1,2})/(\d{1,10})/(\d{1,10})(\.(png|jpg|jpeg|webp))?$)");
   std::smatch m;
   if (!std::regex_match(path, m, pattern)) return std::nullopt;
-  TileRequest tile;
-  tile.name = m[1];
-  auto number = [](const std::string& s, auto& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size();
-  };
-  std::string z = m[2], x = m[3], y = m[4];
-  if (!number(z, tile.z) || !number(x, tile.x) || !number(y, tile.y)) return std::nullopt;
-  if (tile.z > kMaxProxyZoom) return std::nullopt;
+  auto z = parseDecimal<int>(m.str(2), 0, kMaxProxyZoom);
+  auto x = parseDecimal<std::int64_t>(m.str(3), 0, std::int64_t{1} << kMaxProxyZoom);
+  auto y = parseDecimal<std::int64_t>(m.str(4), 0, std::int64_t{1} << kMaxProxyZoom);
+  if (!z || !x || !y) return std::nullopt;
+  TileRequest tile{m[1], *z, *x, *y};
   std::int64_t size = std::int64_t{1} << tile.z;
   if (tile.x >= size || tile.y >= size) return std::nullopt;
   return tile;
@@ -57,34 +53,11 @@ std::string expandUpstream(const std::string& templ, const TileRequest& tile) {
 std::optional<UrlParts> splitUrl(const std::string& url) {
   static const std::regex pattern(R"(^(https?://[^/?#\s]+)([^#\s]*)$)");
   std::smatch m;
-  if (!std::regex_match(url, m, pattern)) return std::nullopt;
+  if (!std::regex_match(url, m, pattern) || !parseOrigin(m.str(1))) return std::nullopt;
   UrlParts parts{m[1], m[2]};
   if (parts.target.empty()) parts.target = "/";
   if (parts.target[0] == '?') parts.target = "/" + parts.target;
   return parts;
-}
-
-FetchResult fetchOverHttp(const std::string& url) {
-  FetchResult result;
-  auto parts = splitUrl(url);
-  if (!parts) {
-    result.error = "bad upstream address";
-    return result;
-  }
-  httplib::Client client(parts->origin);
-  client.set_connection_timeout(5, 0);
-  client.set_read_timeout(15, 0);
-  client.set_follow_location(true);
-  httplib::Headers headers{{"User-Agent", "velmora-server"}};
-  auto res = client.Get(parts->target, headers);
-  if (!res) {
-    result.error = httplib::to_string(res.error());
-    return result;
-  }
-  result.status = res->status;
-  result.body = std::move(res->body);
-  result.contentType = res->get_header_value("Content-Type");
-  return result;
 }
 
 ProxyAnswer answerTileRequest(const std::string& path, const std::map<std::string, std::string>& upstreams,
@@ -94,12 +67,13 @@ ProxyAnswer answerTileRequest(const std::string& path, const std::map<std::strin
   auto upstream = upstreams.find(tile->name);
   if (upstream == upstreams.end()) return {404, "no such tile layer", "text/plain"};
   FetchResult got = fetch(expandUpstream(upstream->second, *tile));
+  if (!got.error.empty()) return {502, "upstream failed: " + got.error, "text/plain"};
+  if (got.body.size() > kMaxTileBytes) return {502, "upstream tile too large", "text/plain"};
   if (got.status == 200 && !got.body.empty()) {
     return {200, std::move(got.body), got.contentType.empty() ? "image/png" : got.contentType};
   }
   if (got.status == 404 || got.status == 204) return {404, "tile not found upstream", "text/plain"};
-  return {502, got.status ? "upstream answered " + std::to_string(got.status) : "upstream unreachable: " + got.error,
-          "text/plain"};
+  return {502, "upstream answered " + std::to_string(got.status), "text/plain"};
 }
 
 }  // namespace velmora::server

@@ -2,6 +2,7 @@
 // for NAME. Only configured names are served, so the proxy cannot be used to reach other hosts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,21 +32,21 @@ std::optional<TileRequest> parseTileRequest(const std::string& path);
 std::string expandUpstream(const std::string& templ, const TileRequest& tile);
 
 struct UrlParts {
-  std::string origin;  // scheme://host[:port]
+  std::string origin;  // scheme://host[:port], a valid origin
   std::string target;  // /path?query, "/" at least
 };
 std::optional<UrlParts> splitUrl(const std::string& url);
 
 struct FetchResult {
-  int status = 0;  // 0: no answer (connection failed)
+  int status = 0;
   std::string body;
   std::string contentType;
-  std::string error;
+  std::string error;  // set when there is no usable answer (connection failed, too large, redirected away)
 };
 using TileFetcher = std::function<FetchResult(const std::string& url)>;
 
-/// Fetches over HTTP or HTTPS with connect and read time-outs and a redirect limit.
-FetchResult fetchOverHttp(const std::string& url);
+/// The largest tile the proxy passes on, the same cap as the host's own tile fetch.
+inline constexpr std::size_t kMaxTileBytes = 2'097'152;
 
 struct ProxyAnswer {
   int status = 0;

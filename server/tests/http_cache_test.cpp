@@ -16,7 +16,13 @@ TEST(HttpCache, DatesRoundTrip) {
   EXPECT_EQ(parseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
   EXPECT_FALSE(parseHttpDate("Sunday, 06-Nov-94 08:49:37"));
   EXPECT_FALSE(parseHttpDate("Sun, 06 Foo 1994 08:49:37 GMT"));
-  EXPECT_FALSE(parseHttpDate(""));
+  EXPECT_EQ(parseHttpDate("Thu, 29 Feb 2024 23:59:60 GMT"), 1709251200);  // leap day and leap second
+  for (const char* bad : {"", "Sun, 6 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 GMTx",
+                          "Sun, 06 Nov 99999 08:49:37 GMT", "Sun, +6 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 24:00:00 GMT",
+                          "Sun, 31 Nov 1994 08:49:37 GMT", "Tue, 29 Feb 2023 08:49:37 GMT", "Xyz, 06 Nov 1994 08:49:37 GMT",
+                          "Sun, 06 Nov 1994 08:49:37 UTC", "Sun, 06 Nov 1994 08:4a:37 GMT"}) {
+    EXPECT_FALSE(parseHttpDate(bad)) << bad;
+  }
 }
 
 TEST(HttpCache, ConditionalRequests) {

@@ -25,6 +25,17 @@ TEST(Options, RefusesBadInput) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--web-port", "65536"},
            {"--web-port", "8o"},
+           {"--web-port", "+80"},
+           {"--web-port", " 80"},
+           {"--web-port", "-0"},
+           {"--web-port", ""},
+           {"--allow-origin", "https://a.test/"},
+           {"--allow-origin", "*"},
+           {"--allow-origin", "null"},
+           {"--allow-origin", "https://a.test:99999"},
+           {"--upstream", "a=http://t:99999/{z}/{x}/{y}"},
+           {"--upstream", "a=http://t:8o/{z}/{x}/{y}"},
+           {"--upstream", "a=http://u@t/{z}/{x}/{y}"},
            {"--live-port"},
            {"--frobnicate", "1"},
            {"stray"},
@@ -54,8 +65,19 @@ TEST(Options, ConfigFileThenCommandLineOverrides) {
   EXPECT_EQ(parsed.options->extraOrigins.size(), 1u);
 
   Options o;
-  EXPECT_FALSE(applyConfigJson(R"({"web-port": "x"})", o).empty());
+  for (const char* bad : {R"({"web-port": "x"})", R"({"web-port": "8080"})", R"({"web-port": 8080.5})",
+                          R"({"live-port": 1e10})", R"({"live-port": -1})", R"({"live-port": 65536})",
+                          R"({"web-port": true})", R"({"live-port": 18446744073709551615})",
+                          R"({"allow-origin": {"a": "https://a.test"}})", R"({"allow-origin": ["https://a.test/x"]})",
+                          R"({"allow-origin": [5]})"}) {
+    Options fresh;
+    EXPECT_FALSE(applyConfigJson(bad, fresh).empty()) << bad;
+    EXPECT_EQ(fresh.webPort, 8080) << bad;
+    EXPECT_EQ(fresh.livePort, 9222) << bad;
+  }
   EXPECT_FALSE(applyConfigJson("[]", o).empty());
+  EXPECT_EQ(applyConfigJson(R"({"allow-origin": "https://one.test"})", o), "");
+  EXPECT_EQ(o.extraOrigins, std::vector<std::string>{"https://one.test"});
   EXPECT_FALSE(applyUpstreamsJson(R"({"a": 5})", o).empty());
   EXPECT_FALSE(applyUpstreamsJson("not json", o).empty());
 }

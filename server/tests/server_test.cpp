@@ -5,9 +5,9 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <optional>
 
+#include "background_server.h"
 #include "temp_dir.h"
 
 using namespace velmora::server;
@@ -24,13 +24,8 @@ class Upstream {
                           std::string(req.matches[3]),
                       "image/png");
     });
-    port = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~Upstream() {
-    server_.stop();
-    thread_.join();
+    running_.emplace(server_);
+    port = running_->port;
   }
   int port = 0;
   std::atomic<int> hits{0};
@@ -38,7 +33,7 @@ class Upstream {
 
  private:
   httplib::Server server_;
-  std::thread thread_;
+  std::optional<test::BackgroundServer> running_;
 };
 
 }  // namespace
@@ -70,9 +65,14 @@ TEST(Server, ServesTheCatalogueWithValidatorsAndCors) {
   EXPECT_TRUE(again->body.empty());
   EXPECT_EQ(again->get_header_value("Access-Control-Allow-Origin"), "http://127.0.0.1:5173");
 
-  auto foreign = web.Get("/api/tiles-catalog.json", {{"Origin", "https://evil.test"}});
-  ASSERT_TRUE(foreign);
-  EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin"));
+  for (const char* origin : {"https://evil.test", "http://localhost:99999"}) {
+    auto foreign = web.Get("/api/tiles-catalog.json", {{"Origin", origin}});
+    ASSERT_TRUE(foreign);
+    EXPECT_FALSE(foreign->has_header("Access-Control-Allow-Origin")) << origin;
+    auto preflight = web.Options("/api/tiles-catalog.json", {{"Origin", origin}, {"Access-Control-Request-Method", "GET"}});
+    ASSERT_TRUE(preflight);
+    EXPECT_EQ(preflight->status, 403) << origin;
+  }
 
   auto preflight = web.Options("/api/tiles-catalog.json", {{"Origin", "velmora://localhost"},
                                                             {"Access-Control-Request-Method", "GET"}});

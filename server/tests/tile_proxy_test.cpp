@@ -1,5 +1,7 @@
 #include "tile_proxy.h"
 
+#include "upstream_fetch.h"
+
 #include <gtest/gtest.h>
 
 using namespace velmora::server;
@@ -15,7 +17,8 @@ TEST(TileProxy, ParsesTileAddresses) {
   EXPECT_TRUE(parseTileRequest("/tiles/a/24/16777215/16777215"));
   for (const char* path : {"/tiles/a/1/2/0", "/tiles/a/1/0/2", "/tiles/a/25/0/0", "/tiles/a/1/0", "/tiles/../1/0/0",
                            "/tiles/a/1/0/0.exe", "/tiles/a/-1/0/0", "/tile/a/1/0/0", "/tiles//1/0/0",
-                           "/tiles/a/1/0/0/extra", "/tiles/a/3/99999999999/0"}) {
+                           "/tiles/a/1/0/0/extra", "/tiles/a/3/99999999999/0", "/tiles/a/5abc/0/0",
+                           "/tiles/a/+1/0/0", "/tiles/a/1/0/0 ", "/tiles/a/1/0x1/0"}) {
     EXPECT_FALSE(parseTileRequest(path)) << path;
   }
 }
@@ -36,6 +39,35 @@ TEST(TileProxy, SplitsAddresses) {
   EXPECT_EQ(splitUrl("https://h")->target, "/");
   EXPECT_EQ(splitUrl("https://h?x=1")->target, "/?x=1");
   EXPECT_FALSE(splitUrl("ftp://h/x"));
+  for (const char* bad : {"http://h:99999/x", "http://h:0/x", "http://h:80x/x", "http://h:/x", "http://u@h/x",
+                          "http://h:+80/x"}) {
+    EXPECT_FALSE(splitUrl(bad)) << bad;
+  }
+}
+
+TEST(TileProxy, RedirectsStayOnTheUpstreamsOrigin) {
+  const std::string from = "http://tiles.test:8080/a/b/1.png?k=v";
+  struct Case {
+    const char* location;
+    const char* leadsTo;  // empty: refused
+  } cases[] = {
+      {"/c/2.png", "http://tiles.test:8080/c/2.png"},
+      {"3.png", "http://tiles.test:8080/a/b/3.png"},
+      {"http://tiles.test:8080/d.png#x", "http://tiles.test:8080/d.png"},
+      {"http://Tiles.Test:8080/e.png", "http://Tiles.Test:8080/e.png"},
+      {"//tiles.test:8080/f.png", "http://tiles.test:8080/f.png"},
+      {"http://tiles.test/g.png", ""},
+      {"https://tiles.test:8080/g.png", ""},
+      {"http://127.0.0.1:8080/api/tiles-catalog.json", ""},
+      {"//elsewhere.test:8080/g.png", ""},
+      {"http://tiles.test:8080@evil.test/g.png", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    auto next = sameOriginRedirect(from, c.location);
+    EXPECT_EQ(next.value_or(""), c.leadsTo) << c.location;
+  }
+  EXPECT_EQ(sameOriginRedirect("http://h/x", "http://h:80/y").value_or(""), "http://h:80/y");
 }
 
 TEST(TileProxy, AnswersFromTheConfiguredUpstreamOnly) {
@@ -55,6 +87,8 @@ TEST(TileProxy, AnswersFromTheConfiguredUpstreamOnly) {
   EXPECT_EQ(answerTileRequest("/tiles/ggc/3/1/0", upstreams, fetch).status, 404);
   EXPECT_EQ(answerTileRequest("/tiles/ggc/4/1/0", upstreams, fetch).status, 502);
   EXPECT_EQ(answerTileRequest("/tiles/ggc/5/1/0", upstreams, fetch).status, 502);
+  auto huge = [](const std::string&) { return FetchResult{200, std::string(kMaxTileBytes + 1, 'x'), "image/png", ""}; };
+  EXPECT_EQ(answerTileRequest("/tiles/ggc/2/1/0", upstreams, huge).status, 502);
   size_t before = asked.size();
   EXPECT_EQ(answerTileRequest("/tiles/other/2/1/0", upstreams, fetch).status, 404);
   EXPECT_EQ(answerTileRequest("/tiles/ggc/2/9/0", upstreams, fetch).status, 400);
