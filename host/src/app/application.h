@@ -31,7 +31,7 @@ class MainWindow;
 struct Workers {
   WorkerPool files{4};
   WorkerPool fileHandles{1};  // operations on open handles keep their order
-  WorkerPool tiles{WorkerPool::defaultThreads()};
+  WorkerPool tiles{WorkerPool::defaultThreads(), WorkerPool::AtStop::dropQueued};
   WorkerPool updates{2};
 };
 
