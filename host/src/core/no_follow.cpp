@@ -92,6 +92,7 @@ Fd openFolderNoFollow(const fs::path& dir, int& err, bool create) {
 
 FolderEntry openEntryNoFollow(const fs::path& path, int& err) {
   fs::path normal = path.lexically_normal();
+  if (!normal.has_filename() && normal != normal.root_path()) normal = normal.parent_path();  // "/a/b/"
   if (normal.has_filename() && normal != normal.root_path())
     return {openFolderNoFollow(normal.parent_path(), err), normal.filename().string()};
   return {openFolderNoFollow(normal.root_path().empty() ? fs::path("/") : normal.root_path(), err), "."};
