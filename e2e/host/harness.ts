@@ -1,5 +1,5 @@
 // Starts the real host binary under WebKitWebDriver with a throw-away home directory.
-import { mkdtempSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
+import { chmodSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { Driver, type Session } from './webdriver';
@@ -49,11 +49,31 @@ async function waitForExit(pid: number): Promise<void> {
   throw new Error(`host process ${pid} did not end after SIGKILL`);
 }
 
+export interface StartOptions {
+  /**
+   * A file-size limit (bytes) on the host and the processes it starts, with SIGXFSZ ignored: a write
+   * past it fails with EFBIG, as on a full disk.
+   */
+  fileSizeLimit?: number;
+}
+
+/** The host binary, or a wrapper that starts it under the options' limits (exec, so the pid stays). */
+function launcher(home: string, options: StartOptions): string {
+  if (options.fileSizeLimit === undefined) return hostBinary;
+  const wrapper = path.join(home, 'velmora-limited.sh');
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh\ntrap '' XFSZ\nexec prlimit --fsize=${options.fileSizeLimit} -- '${hostBinary}' "$@"\n`,
+  );
+  chmodSync(wrapper, 0o755);
+  return wrapper;
+}
+
 /**
  * Starts the host in a new home directory, or in `reuseHome` (then `stop` leaves it in place, so a
  * second start sees what the first one stored).
  */
-export async function startApp(reuseHome?: string): Promise<RunningApp> {
+export async function startApp(reuseHome?: string, options: StartOptions = {}): Promise<RunningApp> {
   if (!process.env.DISPLAY) throw new Error('no DISPLAY: run the host suites under xvfb-run');
   const home = reuseHome ?? mkdtempSync(path.join(tmpdir(), 'velmora-home-'));
   const removeHome = () => {
@@ -70,7 +90,7 @@ export async function startApp(reuseHome?: string): Promise<RunningApp> {
   const driver = await Driver.start(env);
   let session: Session;
   try {
-    session = await driver.newSession(hostBinary, ['--automation']);
+    session = await driver.newSession(launcher(home, options), ['--automation']);
     await session.run(`
       for (let i = 0; i < 200; i++) {
         if (performance.getEntriesByName('vmd-ready').length) return;

@@ -30,7 +30,7 @@ void parseVersion(const std::string& v, guint64 out[3]) {
 Application::Application(Options options)
     : options_(std::move(options)),
       dispatcher_(bridge::Permissions::compiledIn()),
-      workers_(std::make_unique<WorkerPool>()) {}
+      workers_(std::make_unique<Workers>()) {}
 
 Application::~Application() {
   window_.reset();

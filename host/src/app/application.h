@@ -26,6 +26,15 @@ namespace velmora::app {
 
 class MainWindow;
 
+// Blocking work by kind, each on threads of its own, so that no kind waits behind another: above all,
+// file commands (the autosave among them) never queue behind tile fetches waiting on a slow server.
+struct Workers {
+  WorkerPool files{4};
+  WorkerPool fileHandles{1};  // operations on open handles keep their order
+  WorkerPool tiles{WorkerPool::defaultThreads(), WorkerPool::AtStop::dropQueued};
+  WorkerPool updates{2};
+};
+
 class Application {
  public:
   explicit Application(Options options);
@@ -36,7 +45,7 @@ class Application {
   const Options& options() const { return options_; }
   const AppContext& context() const { return context_; }
   bridge::Dispatcher& dispatcher() { return dispatcher_; }
-  WorkerPool& workers() { return *workers_; }
+  Workers& workers() { return *workers_; }
   PathScope& scope() { return *scope_; }
 
   // Null until the main window exists.
@@ -68,7 +77,7 @@ class Application {
   WebKitWebContext* web_ = nullptr;
   std::optional<int> exitCode_;
   // Last: joined first on destruction, while everything its jobs may touch still exists.
-  std::unique_ptr<WorkerPool> workers_;
+  std::unique_ptr<Workers> workers_;
 };
 
 }  // namespace velmora::app

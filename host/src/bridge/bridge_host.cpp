@@ -4,19 +4,24 @@
 
 #include <algorithm>
 
+#include "bridge/call_message.h"
+
 namespace velmora::bridge {
 namespace {
 
 std::string dumpJson(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// The reply text carries the call id so the relay can hand it back as it is.
-std::string replyText(const json& id, const Outcome& outcome) {
-  std::string text = "{\"id\":" + dumpJson(id) + ",\"ok\":" + (outcome.ok ? "true" : "false");
+// The reply text carries the call id so the relay can hand it back as it is. The value is moved
+// into the envelope and the whole is written once: a file of many MiB is not copied again here.
+std::string replyText(const json& id, Outcome outcome) {
+  json envelope = json::object();
+  envelope["id"] = id;
+  envelope["ok"] = outcome.ok;
   if (outcome.ok)
-    text += ",\"value\":" + dumpJson(outcome.value);
+    envelope["value"] = std::move(outcome.value);
   else
-    text += ",\"error\":" + dumpJson(json(outcome.error));
-  return text + "}";
+    envelope["error"] = std::move(outcome.error);
+  return dumpJson(envelope);
 }
 
 struct PendingReply {
@@ -28,6 +33,7 @@ struct PendingReply {
 gboolean deliverReply(gpointer data) {
   auto* p = static_cast<PendingReply*>(data);
   JSCValue* value = jsc_value_new_string(p->context, p->text.c_str());
+  std::string().swap(p->text);  // the engine has its own copy now
   webkit_script_message_reply_return_value(p->reply, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(p->reply);
@@ -113,37 +119,31 @@ gboolean BridgeHost::onMessage(WebKitUserContentManager*, JSCValue* message, Web
 }
 
 void BridgeHost::handle(Endpoint& endpoint, JSCValue* message, WebKitScriptMessageReply* reply) {
-  json id = nullptr, args = json::object();
-  std::string name;
-  bool wellFormed = false;
+  CallMessage call;
   if (jsc_value_is_string(message)) {
     char* text = jsc_value_to_string(message);
-    json call = json::parse(text, nullptr, false);
+    call = parseCallMessage(text);
     g_free(text);
-    if (call.is_object() && call.contains("id") && call["id"].is_number() && call.contains("cmd") &&
-        call["cmd"].is_string()) {
-      id = call["id"];
-      name = call["cmd"].get<std::string>();
-      args = call.contains("args") ? call["args"] : json::object();
-      wellFormed = true;
-    }
+  } else {
+    call.error = "Malformed bridge message: not text";
   }
 
   auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
                                    JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), {}};
-  Reply answer(name, [pending, id](Outcome outcome) {
+  Reply answer(call.name, [pending, id = call.id](Outcome outcome) {
     // Serialised on the answering thread; only the hand-over runs on the main loop.
-    pending->text = replyText(id, outcome);
+    pending->text = replyText(id, std::move(outcome));
     g_main_context_invoke(nullptr, deliverReply, pending);
   });
-  if (!wellFormed) {
-    answer.error("Malformed bridge message");
+  // A message that cannot be read is still answered, under its id when that could be read.
+  if (!call.error.empty()) {
+    answer.error(call.error);
     return;
   }
   // The view tells the window; its current address tells the origin.
   CallContext ctx{endpoint.view ? endpoint.label : std::string(),
                   endpoint.view ? originOf(webkit_web_view_get_uri(endpoint.view)) : std::string()};
-  dispatcher_.dispatch(ctx, name, args, std::move(answer));
+  dispatcher_.dispatch(ctx, call.name, call.args, std::move(answer));
 }
 
 void BridgeHost::emit(const std::string& label, const std::string& event, const json& payload) {

@@ -23,7 +23,7 @@ update::Updater& updater() {
 
 bridge::Handler checkUpdateHandler(app::Application& app) {
   return [&app](const bridge::Call&, bridge::Reply reply) {
-    app.workers().post([reply] {
+    app.workers().updates.post([reply] {
       update::CheckOutcome outcome = updater().check();
       if (outcome.ok)
         reply.ok(outcome.value);

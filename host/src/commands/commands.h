@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bridge/dispatcher.h"
+#include "core/worker_pool.h"
 
 namespace velmora::app {
 class Application;
@@ -16,7 +17,8 @@ namespace velmora::commands {
 
 void registerAll(bridge::Registry& registry, app::Application& app);
 
-void registerFetchTileBytes(bridge::Registry& registry, app::Application& app);
+// Display-free: only the pool its exchanges run on.
+void registerFetchTileBytes(bridge::Registry& registry, WorkerPool& tiles);
 void registerOpenMapViewer(bridge::Registry& registry, app::Application& app);
 void registerCheckAppUpdate(bridge::Registry& registry, app::Application& app);
 void registerInstallAppUpdate(bridge::Registry& registry, app::Application& app);

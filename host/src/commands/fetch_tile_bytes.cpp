@@ -1,21 +1,20 @@
 // fetch_tile_bytes(url): the bytes of one map tile, fetched by the host where the page's own request
-// cannot read them. The address is checked at once; the exchange runs on the worker pool, so many
-// tiles load in parallel and the main loop never waits.
+// cannot read them. The address is checked at once; the exchange runs on the tile pool, so many
+// tiles load in parallel, the main loop never waits and no other work queues behind a slow server.
 #include <cstdint>
 #include <vector>
 
-#include "app/application.h"
 #include "bridge/args.h"
 #include "commands/commands.h"
 #include "net/tile_fetch.h"
 
 namespace velmora::commands {
 
-void registerFetchTileBytes(bridge::Registry& registry, app::Application& app) {
-  registry.add("fetch_tile_bytes", [&app](const bridge::Call& call, bridge::Reply reply) {
+void registerFetchTileBytes(bridge::Registry& registry, WorkerPool& tiles) {
+  registry.add("fetch_tile_bytes", [&tiles](const bridge::Call& call, bridge::Reply reply) {
     net::TileTarget target = net::checkTileUrl(bridge::args::text(call.args, "url"));
     if (!target.url) return (void)reply.error(target.error);
-    app.workers().post([url = *target.url, reply] {
+    tiles.post([url = *target.url, reply] {
       net::TileOutcome outcome = net::judgeTileResponse(net::httpGet(net::tileRequest(url)), url);
       if (!outcome.ok) return (void)reply.error(outcome.error);
       // The contract is an array of byte values.

@@ -10,7 +10,7 @@ namespace velmora::commands {
 bridge::Handler installUpdateHandler(app::Application& app) {
   return [&app](const bridge::Call& call, bridge::Reply reply) {
     std::uint64_t rid = bridge::args::unsignedInteger(call.args, "rid");
-    app.workers().post([&app, rid, reply] {
+    app.workers().updates.post([&app, rid, reply] {
       auto error = updater().install(rid, [&app](const update::Progress& p) {
         nlohmann::json payload = {{"downloaded", p.downloaded},
                                   {"total", p.total ? nlohmann::json(*p.total) : nlohmann::json(nullptr)}};

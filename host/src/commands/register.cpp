@@ -1,9 +1,11 @@
 #include "commands/commands.h"
 
+#include "app/application.h"
+
 namespace velmora::commands {
 
 void registerAll(bridge::Registry& registry, app::Application& app) {
-  registerFetchTileBytes(registry, app);
+  registerFetchTileBytes(registry, app.workers().tiles);
   registerOpenMapViewer(registry, app);
   registerCheckAppUpdate(registry, app);
   registerInstallAppUpdate(registry, app);

@@ -11,18 +11,21 @@ std::size_t WorkerPool::defaultThreads() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency() * 2, 8, 32);
 }
 
-WorkerPool::WorkerPool(std::size_t threads) {
+WorkerPool::WorkerPool(std::size_t threads, AtStop atStop) : atStop_(atStop) {
   threads = std::max<std::size_t>(threads, 1);
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
 }
 
 WorkerPool::~WorkerPool() {
+  std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    if (atStop_ == AtStop::dropQueued) dropped.swap(jobs_);
   }
   wake_.notify_all();
+  dropped.clear();  // outside the lock: a job's captures may do work when they go
   for (auto& t : threads_) t.join();
 }
 

@@ -13,8 +13,12 @@ namespace velmora {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(std::size_t threads = defaultThreads());
-  ~WorkerPool();  // finishes queued jobs, then joins
+  // What the destructor does with jobs still queued: run them (file work that must land) or drop
+  // them (fetches nobody waits for once the program ends); running jobs always finish.
+  enum class AtStop { finishQueued, dropQueued };
+
+  explicit WorkerPool(std::size_t threads = defaultThreads(), AtStop atStop = AtStop::finishQueued);
+  ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
@@ -31,6 +35,7 @@ class WorkerPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
+  AtStop atStop_;
   std::vector<std::thread> threads_;
 };
 

@@ -15,7 +15,9 @@ struct Transfer {
   CURL* curl;
   HttpResult result;
   Clock::time_point lastActivity;
+  Clock::time_point started;
   bool silenceExpired = false;
+  bool deadlineExpired = false;
   bool skippedStatus = false;  // body of a non-2xx answer: not read
   std::optional<std::uint64_t> total;
 };
@@ -72,6 +74,11 @@ size_t onBody(char* bytes, size_t size, size_t count, void* data) {
 // Called about once a second even while nothing arrives: that is where silence is measured.
 int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(data);
+  const long deadline = t->request->deadlineSeconds;
+  if (deadline > 0 && Clock::now() - t->started >= std::chrono::seconds(deadline)) {
+    t->deadlineExpired = true;
+    return 1;
+  }
   auto silence = Clock::now() - t->lastActivity;
   // The connection phase has its own time-out; silence counts from the moment a connection exists.
   curl_off_t connected = 0;
@@ -96,7 +103,7 @@ void initOnce() {
 
 HttpResult httpGet(const HttpRequest& request) {
   initOnce();
-  Transfer t{&request, curl_easy_init(), {}, Clock::now(), false, false, std::nullopt};
+  Transfer t{&request, curl_easy_init(), {}, Clock::now(), Clock::now(), false, false, false, std::nullopt};
   if (!t.curl) {
     t.result.error = "Request to " + request.url + " failed: cannot create an HTTP client";
     return t.result;
@@ -113,6 +120,9 @@ HttpResult httpGet(const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, request.maxRedirects);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
+  // The deadline is kept by the progress callback; curl's own limit, a moment later, is the backstop
+  // for any stage in which the callback is not called.
+  if (request.deadlineSeconds > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT, request.deadlineSeconds + 2);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
@@ -131,10 +141,14 @@ HttpResult httpGet(const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!request.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.caFile.c_str());
 
+  t.started = Clock::now();
   CURLcode code = curl_easy_perform(c);
   t.result.status = responseCode(c);
   if (code == CURLE_OK || t.skippedStatus || t.result.limitHit || t.result.stopped) {
     t.result.completed = true;
+  } else if (t.deadlineExpired) {
+    t.result.error = "Request to " + request.url + " timed out: no complete answer within " +
+                     std::to_string(request.deadlineSeconds) + " s";
   } else if (t.silenceExpired) {
     t.result.error = "Request to " + request.url + " timed out: no data for " +
                      std::to_string(request.silenceTimeoutSeconds) + " s";

@@ -1,6 +1,7 @@
 // One blocking HTTP GET over libcurl with what every caller here needs: fixed headers only, a
-// connect time-out, a time-out on silence (no byte for N seconds, at any stage of the exchange),
-// a redirect limit, a body cap and an optional streaming sink. Each call has its own client and
+// connect time-out, a time-out on silence (no byte for N seconds, at any stage of the exchange), an
+// optional deadline for the whole exchange (a server that trickles bytes never falls silent), a
+// redirect limit, a body cap and an optional streaming sink. Each call has its own client and
 // connection; nothing is kept between calls.
 #pragma once
 
@@ -19,6 +20,7 @@ struct HttpRequest {
   std::vector<std::string> headers;  // "Name: value"; nothing else is added besides Host
   long connectTimeoutSeconds = 8;
   long silenceTimeoutSeconds = 15;
+  long deadlineSeconds = 0;  // the whole exchange, redirects included; 0: none
   long maxRedirects = 5;
   std::string caFile;         // empty: the system's certificate store
   std::size_t bodyLimit = 0;  // stop reading once this many bytes arrived (0: no limit)

@@ -19,6 +19,7 @@ HttpRequest tileRequest(const std::string& url) {
   r.headers = {std::string("Accept: ") + kTileAccept};
   r.connectTimeoutSeconds = 8;
   r.silenceTimeoutSeconds = 15;
+  r.deadlineSeconds = kTileDeadlineSeconds;
   r.maxRedirects = 5;
   r.bodyLimit = kTileMaxBytes + 1;
   return r;

@@ -12,6 +12,9 @@
 namespace velmora::net {
 
 inline constexpr std::size_t kTileMaxBytes = 2'097'152;  // one byte more is refused
+// The whole fetch, however the server paces its bytes: a tile that takes longer is not worth a
+// thread of the tile pool that later tiles wait for.
+inline constexpr long kTileDeadlineSeconds = 30;
 inline constexpr const char* kTileUserAgent = "Velmora/0.9 tile-cache";
 inline constexpr const char* kTileAccept = "image/avif,image/webp,image/apng,image/svg+xml,image/*,*/*;q=0.8";
 
@@ -32,8 +35,8 @@ struct TileTarget {
 };
 TileTarget checkTileUrl(std::string_view url);
 
-// The request that goes out for `url`: the two fixed headers and nothing else, the time-outs, the
-// redirect limit, and a body cap one byte past the largest accepted tile.
+// The request that goes out for `url`: the two fixed headers and nothing else, the time-outs and
+// the deadline, the redirect limit, and a body cap one byte past the largest accepted tile.
 HttpRequest tileRequest(const std::string& url);
 
 // Turns the exchange into the command's answer.

@@ -9,6 +9,8 @@
   // Taken now, so page code that patches globals later cannot break the channel.
   const doc = document;
   const { stringify, parse } = JSON;
+  const includes = String.prototype.includes;
+  const test = RegExp.prototype.test;
   const CustomEventCtor = CustomEvent;
   const dispatch = EventTarget.prototype.dispatchEvent;
   const on = EventTarget.prototype.addEventListener;
@@ -34,6 +36,12 @@
     else call.reject(String(message.error));
   });
 
+  // JSON.stringify writes a lone surrogate as an escape \udXXX (a whole pair stays as it is), and
+  // JSON readers refuse such text. An escape counts only after an even run of backslashes: "\\ud83d"
+  // is a backslash and plain letters.
+  const loneSurrogate = /(?:^|[^\\])(?:\\\\)*\\ud[89a-f][0-9a-f]{2}/;
+  const holdsLoneSurrogate = (text) => includes.call(text, '\\ud') && test.call(loneSurrogate, text);
+
   // Resolves with the JSON result, rejects with a plain text.
   function invoke(cmd, args = {}) {
     return new Promise((resolve, reject) => {
@@ -43,6 +51,10 @@
         detail = stringify({ id, cmd: String(cmd), args: args == null ? {} : args });
       } catch (error) {
         reject(`Command ${cmd}: the arguments cannot be sent: ${(error && error.message) || error}`);
+        return;
+      }
+      if (holdsLoneSurrogate(detail)) {
+        reject(`Command ${cmd}: the arguments cannot be sent: a text holds a lone UTF-16 surrogate (a character cut in half)`);
         return;
       }
       pending.set(id, { resolve, reject });
