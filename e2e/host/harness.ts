@@ -36,14 +36,26 @@ function hostChildOf(driverPid: number | undefined): number | null {
   return null;
 }
 
+/** Gone, or a zombie (a killed child stays one of the driver until the driver goes). */
+function hasEnded(pid: number): boolean {
+  try {
+    return /^State:\s+Z/m.test(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  } catch {
+    return true;
+  }
+}
+
+/** Gives a host 5 s to end on its own after its session, then kills it. */
+async function endProcess(pid: number): Promise<void> {
+  for (let i = 0; i < 100 && !hasEnded(pid); i++) await new Promise((r) => setTimeout(r, 50));
+  if (hasEnded(pid)) return;
+  process.kill(pid, 'SIGKILL');
+  await waitForExit(pid);
+}
+
 async function waitForExit(pid: number): Promise<void> {
   for (let i = 0; i < 100; i++) {
-    try {
-      // a killed child stays a zombie of the driver until the driver goes
-      if (/^State:\s+Z/m.test(readFileSync(`/proc/${pid}/status`, 'utf8'))) return;
-    } catch {
-      return;
-    }
+    if (hasEnded(pid)) return;
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error(`host process ${pid} did not end after SIGKILL`);
@@ -76,8 +88,10 @@ function launcher(home: string, options: StartOptions): string {
 export async function startApp(reuseHome?: string, options: StartOptions = {}): Promise<RunningApp> {
   if (!process.env.DISPLAY) throw new Error('no DISPLAY: run the host suites under xvfb-run');
   const home = reuseHome ?? mkdtempSync(path.join(tmpdir(), 'velmora-home-'));
+  // The web and network processes may still write into the home for a moment after the session
+  // ends, so a removal that races them is retried.
   const removeHome = () => {
-    if (!reuseHome) rmSync(home, { recursive: true, force: true });
+    if (!reuseHome) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
   const env = {
     ...process.env,
@@ -107,8 +121,12 @@ export async function startApp(reuseHome?: string, options: StartOptions = {}): 
     home,
     documents: path.join(home, 'Documents'),
     async stop() {
+      // A window the session does not own (the external map window) keeps the host running after
+      // the session ends; the home must not be removed under a live host.
+      const pid = hostChildOf(driver.pid);
       await session.close();
       await driver.stop();
+      if (pid !== null) await endProcess(pid);
       removeHome();
     },
     async kill() {
