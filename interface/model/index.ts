@@ -86,7 +86,9 @@ export {
   splitCsvLine,
   WAYPOINT_NAME_MAX,
 } from './text';
-export { parseStrictInteger, parseStrictNumber } from '../shell/numbers';
+export { parseStrictInteger, parseStrictNumber } from './numbers';
+export { localTimeZoneOffset, localToUtc, parseIsoTime } from './iso-time';
+export type { TimeZoneOffset } from './iso-time';
 
 export {
   addWaypointRecord,

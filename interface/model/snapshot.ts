@@ -1,7 +1,7 @@
 // The AppState snapshot: the whole working state as one JSON document, and applying one back.
 // The map is reached through hooks that the document start-up installs, so the model stays
 // free of the map library; the settings come from the settings window's controls.
-import { parseStrictNumber } from '../shell/numbers';
+import { parseStrictNumber } from './numbers';
 import { applySettingsValues, readSettingsValues } from '../shell/settings-window';
 import type { DisplaySettings } from '../shell/settings-values';
 import { addImportedGpxFile, makeLoadedSourceRecord, normalizeFileFormat, putLoadedSourceFile } from './files';

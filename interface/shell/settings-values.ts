@@ -1,6 +1,6 @@
 // The display settings of the settings window as plain values: which control holds which setting,
 // how a control's text reads as a value, and the text shown beside a slider.
-import { parseStrictInteger, parseStrictNumber } from './numbers';
+import { parseStrictInteger, parseStrictNumber } from '../model';
 import { normalizeTheme, type Theme } from './theme';
 
 export interface DisplaySettings {
