@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { rrReadRadius, rrReadStartMode, rrReadTimeField, rrRouteChoices, rrStepTimeField, rrTimeFieldText, rrTrackChoices } from './inputs';
-import { drive, range, routeOf, trackOf } from './testing';
+import { drive, range, routeOf, trackOf } from './test-fixtures';
 
 describe('dialog fields', () => {
   it.each([
