@@ -27,7 +27,7 @@ const EXCEPTIONS: ReadonlyArray<{ from: string; to: string; why: string }> = [
   { from: 'tracks', to: 'race', why: 'removing a track closes its race report until an event carries the removal' },
 ];
 
-/** Subsystems whose index is their whole surface: others import the folder, never a file in it. */
+/** Subsystems whose index is their whole surface: others import the folder, never a file in it (a test may take a fixture module). */
 const INDEX_ONLY = ['model', 'formats', 'files', 'workspace'];
 
 const IMPORT = /(?:^|\s)(?:import|export)\s[^'"]*?from\s*['"]([^'"]+)['"]|import\(\s*['"]([^'"]+)['"]\s*\)|^\s*import\s+['"]([^'"]+)['"]/gm;
@@ -64,7 +64,8 @@ function problemsIn(sources: readonly Source[]): string[] {
     if (!(own in MAY_IMPORT)) continue; // the wiring at the top and the build scripts
     for (const { to, subsystem } of crossImports(rel, text)) {
       if (subsystem === own) continue;
-      if (INDEX_ONLY.includes(subsystem) && to !== subsystem) found.push(`${rel} reaches into ${to} (import ${subsystem} only)`);
+      const fixture = /\.test\.ts$/.test(rel) && /fixtures?$/.test(to);
+      if (INDEX_ONLY.includes(subsystem) && to !== subsystem && !fixture) found.push(`${rel} reaches into ${to} (import ${subsystem} only)`);
       if (MAY_IMPORT[own].includes(subsystem)) continue;
       if (EXCEPTIONS.some((e) => e.from === own && (to === e.to || subsystem === e.to))) continue;
       found.push(`${rel} imports ${to} (${own} may import ${MAY_IMPORT[own].join(', ') || 'nothing'})`);

@@ -12,13 +12,7 @@ beforeEach(async () => {
   files = await import('./index');
 });
 
-/** Degrees of latitude for a distance north, on the 6,371 km sphere. */
-const north = (metres: number) => metres / ((6_371_000 * Math.PI) / 180);
 const BASE = { lat: 55, lng: 37 };
-
-function waypointAt(metresNorth: number, name: string, radius = 30) {
-  return model.addWaypointRecord({ lat: BASE.lat + north(metresNorth), lng: BASE.lng }, name, { radius })!;
-}
 
 describe('registry', () => {
   it.each([
