@@ -12,9 +12,8 @@
 // One pass over the text: only the elements below a wpt, trkpt or rtept and the children
 // of trk and rte are kept as small trees, and each point is turned into a record as soon as
 // it closes, so memory follows the records made, not the size of the file.
-import { calcBearing, distanceMeters, normalizeText, parsePositiveNumber, parseStrictInteger, parseStrictNumber } from '../model';
+import { calcBearing, distanceMeters, normalizeText, parseIsoTime, parsePositiveNumber, parseStrictInteger, parseStrictNumber } from '../model';
 import type { LatLngLike, TrackPointData } from '../model';
-import { rrParseTime } from '../race/time';
 import { garminToEmoji } from './symbols';
 import type { GpxParseResult, ParsedRoute, ParsedTrack, ParsedWaypoint } from './parsed';
 import {
@@ -157,7 +156,7 @@ function readTrackPointData(trkpt: XmlElement): TrackPointData {
 
 /** A point's time in milliseconds: ISO 8601 only, as the race report reads it; else NaN. */
 function pointTimeMs(time: string | undefined): number {
-  return time ? (rrParseTime(time) ?? NaN) : NaN;
+  return time ? (parseIsoTime(time) ?? NaN) : NaN;
 }
 
 /** Speed from distance over time and course from the previous point, where the file gave none. */

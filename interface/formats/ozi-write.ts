@@ -1,7 +1,7 @@
 // Writers of the OziExplorer WPT, PLT and RTE files: UTF-8 text, CR LF between lines and
 // no line break after the last one. Text fields go through oziTextField, so a comma in a
 // name does not shift the columns other programs read.
-import type { LatLngLike, Route, Track, TrackPointData, Waypoint, WaypointData } from '../model';
+import { parseIsoTime, type LatLngLike, type Route, type Track, type TrackPointData, type Waypoint, type WaypointData } from '../model';
 import {
   dateToOziSerial,
   FEET_PER_METRE,
@@ -12,7 +12,6 @@ import {
   OZI_NO_ALTITUDE,
 } from './ozi-fields';
 import { oziTextField } from './ozi-text';
-import { rrParseTime } from '../race/time';
 
 export const OZI_MIME_TYPE = 'text/plain';
 export const OZI_LINE_END = '\r\n';
@@ -75,7 +74,7 @@ export function buildOziTrackPointRow(point: LatLngLike, data: TrackPointData | 
   const ele = data?.ele;
   const feet = typeof ele === 'number' && Number.isFinite(ele) ? ele * FEET_PER_METRE : 0;
   // ISO 8601 only: Date.parse would make a date of "foo 1" and read a time without a zone differently per engine.
-  const ms = rrParseTime(data?.time);
+  const ms = parseIsoTime(data?.time);
   const date = ms !== null ? new Date(ms) : null;
   return [
     point.lat.toFixed(8),

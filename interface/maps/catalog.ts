@@ -2,7 +2,7 @@
 // base and overlay rows of the layer window from it. No DOM, no map.
 import { BUILTIN_LIST, DEFAULT_NATIVE_MAX_ZOOM, MAP_MAX_ZOOM, type BuiltinGroup } from './builtin-layers';
 import { getLayerEmoji } from './emoji';
-import { parseStrictNumber } from '../shell/numbers';
+import { parseStrictNumber } from '../model';
 
 export interface CatalogEntry {
   key: string;

@@ -1,7 +1,7 @@
 // User tile layers: the stored list, form validation and the XML layer definitions of other map
 // programs (Locus `{$x}` and SAS Planet `{$zoom}` placeholder forms). No DOM access beyond XML parsing.
 import { DEFAULT_NATIVE_MAX_ZOOM, MAP_MAX_ZOOM } from './builtin-layers';
-import { parseStrictInteger } from '../shell/numbers';
+import { parseStrictInteger } from '../model';
 
 export const CUSTOM_LAYERS_KEY = 'vmd-custom-layers';
 export const CUSTOM_LAYER_PREFIX = 'custom:';

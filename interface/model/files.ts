@@ -1,6 +1,6 @@
 // Stored GPX documents and the registry of opened files, as lists with their record rules.
 // Which files get registered, and when the registry is pruned, is the file flow's business.
-import { parseStrictNumber } from '../shell/numbers';
+import { parseStrictNumber } from './numbers';
 import { ensureImportedGpxMeta, getIsoNow, makeEntityId, normalizeIso, SOURCE_DESKTOP } from './meta';
 import { lists } from './state';
 import type { ImportedGpxFile, LoadedSourceFile, SourceEntityCounts, SourceEntityIds } from './types';

@@ -1,7 +1,7 @@
 // Checkpoint route records: construction defaults, the parallel-list invariant, the
 // effective capture radius of a checkpoint and its linked waypoint. Building and editing
 // belong to the route tool.
-import { parseStrictNumber } from '../shell/numbers';
+import { parseStrictNumber } from './numbers';
 import { distanceMeters } from './geo';
 import { ensureRouteMeta, normalizeIso } from './meta';
 import { lists, notifyView, takeRouteId } from './state';

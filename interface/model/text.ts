@@ -1,5 +1,5 @@
 // Text helpers for markup, XML, CSV-like file lines and typed numbers. Pure, never throw.
-import { parseStrictNumber } from '../shell/numbers';
+import { parseStrictNumber } from './numbers';
 
 function asText(value: unknown): string {
   return value === null || value === undefined ? '' : String(value);

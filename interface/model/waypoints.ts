@@ -1,7 +1,7 @@
 // Waypoints and waypoint sets: the data side of adding, restoring, deleting and grouping.
 // Views draw through the view hooks; each operation here reports removed or restored
 // records one by one and leaves redrawing the table to its caller (imports add thousands).
-import { parseStrictNumber } from '../shell/numbers';
+import { parseStrictNumber } from './numbers';
 import { isValidLatLng } from './geo';
 import { ensureWaypointMeta, getIsoNow, makeEntityId, normalizeIso, SOURCE_DESKTOP } from './meta';
 import {

@@ -1,24 +1,9 @@
 // The display settings of the settings window as plain values: which control holds which setting,
 // how a control's text reads as a value, and the text shown beside a slider.
-import { parseStrictInteger, parseStrictNumber } from './numbers';
+import { parseStrictInteger, parseStrictNumber, type DisplaySettings } from '../model';
 import { normalizeTheme, type Theme } from './theme';
 
-export interface DisplaySettings {
-  defaultRadius: number;
-  colorWpt: string;
-  colorTrack: string;
-  colorRoute: string;
-  colorRadiusFill: string;
-  colorRadiusStroke: string;
-  radiusOpacity: number;
-  colorOsrm: string;
-  colorSearch: string;
-  iconSize: number;
-  trackWidth: number;
-  liveMarkerSize: number;
-  liveLabelSize: number;
-  theme: Theme;
-}
+export type { DisplaySettings };
 
 export type ControlSetting = Exclude<keyof DisplaySettings, 'theme'>;
 

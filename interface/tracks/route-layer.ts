@@ -3,7 +3,8 @@
 import type * as Leaflet from 'leaflet';
 import { leaflet } from '../maps/leaflet-global';
 import { mapState } from '../maps';
-import { pruneLoadedSourceFiles, routes, saveState, type LatLngLike, type Route } from '../model';
+import { pruneLoadedSourceFiles, routes, type LatLngLike, type Route } from '../model';
+import { saveState } from '../workspace';
 import { setCtxHandledByMarker, showMapCtxMenuAt } from '../shell/context-menu';
 import { closeModal, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';

@@ -9,7 +9,6 @@ import {
   filterTrackPoints,
   makeTrackRecord,
   pruneLoadedSourceFiles,
-  saveState,
   tracks,
   undoLastAction,
   type LatLngLike,
@@ -17,6 +16,7 @@ import {
   type TrackOptions,
 } from '../model';
 import { closeCtxMenu, openMenuAt, setCtxHandledByMarker } from '../shell/context-menu';
+import { saveState } from '../workspace';
 import { openMapAtLatLng } from '../shell/external-maps';
 import { closeModal, isModalOpen, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';

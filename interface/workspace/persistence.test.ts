@@ -1,8 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-type Model = typeof import('./index');
+type Model = typeof import('../model');
+type Workspace = typeof import('./index');
 type Hooks = typeof import('../shell/hooks');
-let m: Model;
+let model: Model;
+let workspace: Workspace;
 let shell: Hooks;
 
 /** The host's file and path services over an in-memory folder tree. */
@@ -45,17 +47,18 @@ async function start(withHost = true) {
   vi.resetModules();
   (globalThis as { __VELMORA__?: unknown }).__VELMORA__ = withHost ? host.bridge() : undefined;
   document.body.innerHTML = '<div id="toast" hidden></div>';
-  m = await import('./index');
+  model = await import('../model');
+  workspace = await import('./index');
   shell = await import('../shell/hooks');
-  m.installModelUndoHandlers();
-  m.installWorkingDirectoryHooks();
+  model.installModelUndoHandlers();
+  workspace.installWorkingDirectoryHooks();
 }
 
 /** The start-up steps that belong here, as the start-up sequence runs them. */
 async function startUp(): Promise<string | null> {
-  await m.initWorkingDirectory();
-  const from = await m.restoreWorkingState();
-  m.restoreMapView();
+  await workspace.initWorkingDirectory();
+  const from = await workspace.restoreWorkingState();
+  workspace.restoreMapView();
   return from;
 }
 
@@ -67,7 +70,7 @@ const state = (waypointNames: string[], extra: Record<string, unknown> = {}) =>
     waypoints: waypointNames.map((name, i) => ({ id: `wp-${name}`, lat: 55, lng: 37 + i / 10, name, num: i + 1, setId: 1 })),
     ...extra,
   });
-const names = () => m.waypoints.map((w) => w.wpData.name);
+const names = () => model.waypoints.map((w) => w.wpData.name);
 
 beforeEach(() => {
   localStorage.clear();
@@ -87,7 +90,7 @@ describe('working directory', () => {
   ])('under %s it is %s, with its six subfolders', async (documents, folder) => {
     host = new FakeHost(documents);
     await start();
-    expect(await m.initWorkingDirectory()).toBe(folder);
+    expect(await workspace.initWorkingDirectory()).toBe(folder);
     expect([...host.dirs].sort()).toEqual(
       [folder, ...['waypoints', 'tracks', 'routes', 'maps', 'gpx', 'backup'].map((s) => `${folder}/${s}`)].sort(),
     );
@@ -96,15 +99,15 @@ describe('working directory', () => {
 
   it('is none outside the host, without a documents folder, or when the folder cannot be made', async () => {
     await start(false);
-    expect(await m.initWorkingDirectory()).toBeNull();
+    expect(await workspace.initWorkingDirectory()).toBeNull();
     host = new FakeHost('');
     await start();
-    expect(await m.initWorkingDirectory()).toBeNull();
+    expect(await workspace.initWorkingDirectory()).toBeNull();
     host = new FakeHost();
     host.failMkdir = (p) => p.endsWith('/Velmora');
     await start();
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    expect(await m.initWorkingDirectory()).toBeNull();
+    expect(await workspace.initWorkingDirectory()).toBeNull();
     expect(shell.shellHooks.workingDirectory()).toBeNull();
     expect(warn).toHaveBeenCalled();
   });
@@ -113,7 +116,7 @@ describe('working directory', () => {
     host.failMkdir = (p) => p.endsWith('/maps');
     await start();
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    expect(await m.initWorkingDirectory()).toBe('/home/u/Documents/Velmora');
+    expect(await workspace.initWorkingDirectory()).toBe('/home/u/Documents/Velmora');
     expect(host.dirs.has('/home/u/Documents/Velmora/gpx')).toBe(true);
   });
 });
@@ -147,18 +150,18 @@ describe('choosing the copy at start-up', () => {
     localStorage.setItem('vmd-state', '{"version":1');
     await start();
     expect(await startUp()).toBeNull();
-    expect(m.waypoints).toHaveLength(0);
+    expect(model.waypoints).toHaveLength(0);
     localStorage.setItem('vmd-state', state(['v2'], { version: 2 }));
     await start(false);
     expect(await startUp()).toBeNull();
-    expect(m.waypoints).toHaveLength(0);
+    expect(model.waypoints).toHaveLength(0);
   });
 
   it('a file that fails part-way is replaced by the local copy, and the program goes on', async () => {
     host.files.set(SESSION, state(['из файла'], { map: { layer: 'boom' } }));
     localStorage.setItem('vmd-state', state(['локально']));
     await start();
-    m.setSnapshotMapHooks({
+    model.setSnapshotMapHooks({
       view: () => null,
       setLayer: () => {
         throw new Error('layer exploded');
@@ -175,7 +178,7 @@ describe('choosing the copy at start-up', () => {
   it('a local copy that fails part-way keeps what was applied before the failure', async () => {
     localStorage.setItem('vmd-state', state(['локально'], { map: { layer: 'boom' } }));
     await start(false);
-    m.setSnapshotMapHooks({ view: () => null, setLayer: () => { throw new Error('layer exploded'); }, setView: () => {}, onMoveEnd: () => {} });
+    model.setSnapshotMapHooks({ view: () => null, setLayer: () => { throw new Error('layer exploded'); }, setView: () => {}, onMoveEnd: () => {} });
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     expect(await startUp()).toBeNull();
     expect(names()).toEqual(['локально']);
@@ -188,23 +191,23 @@ describe('saving', () => {
     localStorage.setItem('vmd-state', state(['сохранено']));
     host.files.set(SESSION, state(['сохранено']));
     await start();
-    m.installSnapshotAutosave();
-    await m.initWorkingDirectory();
+    workspace.installSnapshotAutosave();
+    await workspace.initWorkingDirectory();
     window.dispatchEvent(new Event('pagehide'));
-    expect(m.saveState()).toBe(false);
-    expect(await m.saveStateToFile()).toBe(false);
+    expect(workspace.saveState()).toBe(false);
+    expect(await workspace.saveStateToFile()).toBe(false);
     expect(JSON.parse(localStorage.getItem('vmd-state')!).waypoints).toHaveLength(1);
     expect(JSON.parse(host.files.get(SESSION)!).waypoints).toHaveLength(1);
-    await m.restoreWorkingState();
-    expect(m.saveState()).toBe(true);
+    await workspace.restoreWorkingState();
+    expect(workspace.saveState()).toBe(true);
   });
 
   it('local storage gets compact JSON, the file the same snapshot indented by two spaces', async () => {
     await start();
     await startUp();
-    m.addWaypointRecord({ lat: 55, lng: 37 }, 'A');
-    expect(m.saveState()).toBe(true);
-    expect(await m.saveStateToFile()).toBe(true);
+    model.addWaypointRecord({ lat: 55, lng: 37 }, 'A');
+    expect(workspace.saveState()).toBe(true);
+    expect(await workspace.saveStateToFile()).toBe(true);
     const local = localStorage.getItem('vmd-state')!;
     const file = host.files.get(SESSION)!;
     expect(local).not.toContain('\n');
@@ -215,7 +218,7 @@ describe('saving', () => {
   it('outside the host there is no file and saving it does nothing', async () => {
     await start(false);
     await startUp();
-    expect(await m.saveStateToFile()).toBe(false);
+    expect(await workspace.saveStateToFile()).toBe(false);
   });
 
   it('a failed file write is a warning only', async () => {
@@ -226,32 +229,32 @@ describe('saving', () => {
       throw new Error('cannot write: No space left on device');
     };
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    expect(await m.saveStateToFile()).toBe(false);
+    expect(await workspace.saveStateToFile()).toBe(false);
     expect(warn).toHaveBeenCalledWith('Auto-save to file failed:', expect.any(Error));
   });
 
   it('full local storage skips the save with a warning; the file keeps everything and the next start uses it', async () => {
     await start();
     await startUp();
-    m.addWaypointRecord({ lat: 55, lng: 37 }, 'старое');
-    expect(m.saveState()).toBe(true);
+    model.addWaypointRecord({ lat: 55, lng: 37 }, 'старое');
+    expect(workspace.saveState()).toBe(true);
     const before = localStorage.getItem('vmd-state');
     const big = `<gpx>${'<wpt lat="55" lon="37"/>'.repeat(20000)}</gpx>`;
-    m.addImportedGpxFile({ id: 'gpx-big', name: 'big.gpx', content: big });
+    model.addImportedGpxFile({ id: 'gpx-big', name: 'big.gpx', content: big });
     const realSetItem = Storage.prototype.setItem;
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
       if (value.length > 100_000) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
       realSetItem.call(this, key, value);
     });
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    expect(m.saveState()).toBe(false);
+    expect(workspace.saveState()).toBe(false);
     expect(warn).toHaveBeenCalledWith('Save state failed:', expect.any(DOMException));
     expect(localStorage.getItem('vmd-state')).toBe(before);
-    expect(await m.saveStateToFile()).toBe(true);
+    expect(await workspace.saveStateToFile()).toBe(true);
 
     await start();
     expect(await startUp()).toBe('file');
-    expect(m.importedGpxFiles.map((g) => [g.id, g.content.length])).toEqual([['gpx-big', big.length]]);
+    expect(model.importedGpxFiles.map((g) => [g.id, g.content.length])).toEqual([['gpx-big', big.length]]);
   });
 });
 
@@ -259,10 +262,10 @@ describe('timers and unload', () => {
   it('local storage every 30 s and at unload, the file every 60 s only', async () => {
     vi.useFakeTimers();
     await start();
-    m.installSnapshotAutosave();
-    m.installStateFileAutosave();
+    workspace.installSnapshotAutosave();
+    workspace.installStateFileAutosave();
     await startUp();
-    m.addWaypointRecord({ lat: 55, lng: 37 }, 'A');
+    model.addWaypointRecord({ lat: 55, lng: 37 }, 'A');
     await vi.advanceTimersByTimeAsync(29_999);
     expect(localStorage.getItem('vmd-state')).toBeNull();
     await vi.advanceTimersByTimeAsync(1);
@@ -272,7 +275,7 @@ describe('timers and unload', () => {
     expect(host.writes).toEqual([SESSION]);
     expect(JSON.parse(host.files.get(SESSION)!).waypoints).toHaveLength(1);
 
-    m.addWaypointRecord({ lat: 55, lng: 38 }, 'B');
+    model.addWaypointRecord({ lat: 55, lng: 38 }, 'B');
     window.dispatchEvent(new Event('beforeunload'));
     window.dispatchEvent(new Event('pagehide'));
     expect(JSON.parse(localStorage.getItem('vmd-state')!).waypoints).toHaveLength(2);
@@ -282,9 +285,9 @@ describe('timers and unload', () => {
 
   it('"Сохранить" in the settings window writes the local copy', async () => {
     await start(false);
-    m.installSnapshotAutosave();
+    workspace.installSnapshotAutosave();
     await startUp();
-    m.addWaypointRecord({ lat: 55, lng: 37 }, 'A');
+    model.addWaypointRecord({ lat: 55, lng: 37 }, 'A');
     shell.shellHooks.saveSnapshot();
     expect(JSON.parse(localStorage.getItem('vmd-state')!).waypoints[0].name).toBe('A');
   });
@@ -295,7 +298,7 @@ describe('the remembered map view', () => {
     const moved: string[] = [];
     const moveEnd: Array<() => void> = [];
     let view = { center: { lat: 1, lng: 2 }, zoom: 3, layer: 'OpenStreetMap' };
-    m.setSnapshotMapHooks({
+    model.setSnapshotMapHooks({
       view: () => view,
       setLayer: () => {},
       setView: (c, z) => {

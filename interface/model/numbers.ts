@@ -1,7 +1,7 @@
 // Numbers read from files, stored state and server answers. The platform's own readers are
 // lenient in ways that move data silently: parseFloat("55,7305") is 55 (a waypoint 80 km
 // off), Number("0x1f") is 31, Number("") and Number(null) are 0. Here a value counts only
-// when the whole trimmed text is a decimal number. Pure; lives in the shell because every
+// when the whole trimmed text is a decimal number. Pure; lives at the bottom because every
 // subsystem, the shell included, reads such values.
 
 const DECIMAL = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/;

@@ -2,9 +2,18 @@
 // or the toast when there is nothing to write. The save flow offers the file.
 import { getActiveSet, getActiveSetWaypoints, routes, tracks, waypointSets } from '../model';
 import type { Route, Track, Waypoint } from '../model';
-import { buildGPXWithData, buildRoutesGPX, buildTracksGPX, buildWaypointsGPX, GPX_MIME_TYPE } from './gpx-write';
-import { exportFileName } from './names';
-import { buildRoutesRTE, buildTracksPLT, buildWaypointsWPT, OZI_MIME_TYPE } from './ozi-write';
+import {
+  buildGPXWithData,
+  buildRoutesGPX,
+  buildRoutesRTE,
+  buildTracksGPX,
+  buildTracksPLT,
+  buildWaypointsGPX,
+  buildWaypointsWPT,
+  exportFileName,
+  GPX_MIME_TYPE,
+  OZI_MIME_TYPE,
+} from '../formats';
 
 export type ExportResult =
   | { ok: true; fileName: string; mimeType: string; text: string }

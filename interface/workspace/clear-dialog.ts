@@ -2,9 +2,8 @@
 // "Снять", the delete button with the number of checked items, and the deletion itself.
 import { closeModal, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
-import { clearDataCounts, clearDataItems, deleteButtonText, deleteClearDataItems } from './clear-data';
+import { clearDataCounts, clearDataItems, deleteButtonText, deleteClearDataItems, hasAnyData } from '../model';
 import { saveState } from './persistence';
-import { hasAnyData } from './state';
 
 export const CLEAR_MODAL_ID = 'modal-clear-confirm';
 

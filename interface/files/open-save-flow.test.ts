@@ -1,10 +1,12 @@
 // The host path of the open and save flow against a stand-in bridge: dialog options, remembered
 // folders, the working directory's subfolder, one file after another, the fallback on failure.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { initWorkingDirectory } from '../model';
-import type { LoadMeta } from './load-types';
-import { dialogFolders, loadRememberedFolders, openFile } from './open-flow';
-import { downloadText } from './save-flow';
+import { dialogFolders, loadRememberedFolders } from '../shell/dialog-folders';
+import { downloadText } from '../shell/save-text';
+import { initWorkingDirectory } from '../workspace';
+import type { ImportMeta } from './import';
+import { openFile } from './open-flow';
+import { saveExport } from './save-flow';
 
 type Bridge = NonNullable<Window['__VELMORA__']>;
 
@@ -31,7 +33,7 @@ describe('opening through the host', () => {
       paths: { documentDir: async () => '/docs' },
     });
     await initWorkingDirectory();
-    const calls: [string, string, LoadMeta][] = [];
+    const calls: [string, string, ImportMeta][] = [];
     await openFile('.wpt', (text, name, meta) => calls.push([text, name, meta]));
     expect(open).toHaveBeenCalledWith({ multiple: true, directory: false, defaultPath: '/docs/Velmora/waypoints', filters: [{ name: 'Files', extensions: ['wpt'] }] });
     expect(calls).toEqual([
@@ -73,7 +75,7 @@ describe('saving through the host', () => {
     const save = vi.fn(async () => ({ path: '/chosen/Точки_1.wpt' }));
     const writeTextFile = vi.fn(async () => {});
     install({ dialogs: { save }, files: { writeTextFile } });
-    await downloadText('Точки_1.wpt', 'text/plain', 'a\r\nb');
+    await saveExport({ ok: true, fileName: 'Точки_1.wpt', mimeType: 'text/plain', text: 'a\r\nb' });
     expect(save).toHaveBeenCalledWith({ defaultPath: '/out/Точки_1.wpt', filters: [{ name: 'Waypoint files', extensions: ['wpt'] }] });
     expect(writeTextFile).toHaveBeenCalledWith('/chosen/Точки_1.wpt', 'a\r\nb');
     expect(dialogFolders.lastSaveDir).toBe('/chosen');

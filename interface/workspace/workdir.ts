@@ -1,5 +1,6 @@
 // The working directory "Velmora" in the documents folder. Only the desktop host has one;
 // in a browser every operation here finds no folder and does nothing.
+import { joinPath } from '../shell/dialog-paths';
 import { hostBridge } from '../shell/host';
 import { setShellHooks } from '../shell/hooks';
 
@@ -12,11 +13,6 @@ let workingDirectory: string | null = null;
 /** The folder found at start-up, or null (outside the host, or it could not be made). */
 export function getWorkingDirectory(): string | null {
   return workingDirectory;
-}
-
-/** A path inside a folder; a separator is put between unless the folder already ends in one. */
-export function joinPath(folder: string, name: string): string {
-  return folder.endsWith('/') || folder.endsWith('\\') ? folder + name : `${folder}/${name}`;
 }
 
 export function sessionFilePath(): string | null {

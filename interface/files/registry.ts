@@ -17,11 +17,9 @@ import type { LoadedSourceFile, SourceEntityCounts, SourceEntityIds } from '../m
 // The format rule and the prune are the model's too: a snapshot and the clear-data dialog need them.
 export { normalizeFileFormat, pruneLoadedSourceFiles } from '../model';
 
-const FORMAT_LABELS: Record<string, string> = { wpt: 'WPT', rte: 'RTE', plt: 'PLT', gpx: 'GPX' };
-
+/** A format's label in the list is its name in capitals (gpx → GPX, any other as well). */
 export function sourceFormatLabel(format: unknown): string {
-  const f = typeof format === 'string' ? format : '';
-  return FORMAT_LABELS[f] ?? f.toUpperCase();
+  return (typeof format === 'string' ? format : '').toUpperCase();
 }
 
 type IdLists = Partial<Record<keyof SourceEntityIds, unknown>> | null | undefined;

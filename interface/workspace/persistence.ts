@@ -5,7 +5,7 @@ import { setShellHooks } from '../shell/hooks';
 import { hostBridge } from '../shell/host';
 import { readStored, writeStored } from '../shell/storage';
 import { showToast } from '../shell/toast';
-import { applyState, collectState, parseAppState, snapshotMapHooks } from './snapshot';
+import { applyState, collectState, parseAppState, snapshotMapHooks } from '../model';
 import { sessionFilePath } from './workdir';
 
 export const STATE_KEY = 'vmd-state';

@@ -1,18 +1,18 @@
 // Tells the shell what working data exists (the first-run guide stays away once there is any).
 import { setShellHooks } from '../shell/hooks';
 import type { WorkingDataCounts } from '../shell/onboarding-rule';
-import { lists } from './state';
+import { importedGpxFiles, loadedSourceFiles, routes, tracks, waypoints } from '../model';
 
 export function workingDataCounts(): WorkingDataCounts {
   return {
-    waypoints: lists.waypoints.length,
-    tracks: lists.tracks.length,
-    routes: lists.routes.length,
-    gpxFiles: lists.gpxFiles.length,
-    sourceFiles: lists.sources.length,
+    waypoints: waypoints.length,
+    tracks: tracks.length,
+    routes: routes.length,
+    gpxFiles: importedGpxFiles.length,
+    sourceFiles: loadedSourceFiles.length,
   };
 }
 
-export function installModelShellHooks(): void {
+export function installWorkspaceShellHooks(): void {
   setShellHooks({ workingDataCounts });
 }

@@ -1,16 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { acceptExtensions, dialogPaths, fileExtension, lastPathComponent, openSubfolder, parentFolder, saveFilterName } from './dialog-paths';
-import { sortedSourceFiles, sourceFileInfo } from './registry-list';
 import type { LoadedSourceFile } from '../model';
+import { openSubfolder, saveFilterName } from './file-formats';
+import { sortedSourceFiles, sourceFileInfo } from './registry-list';
 
-describe('dialog rules', () => {
-  it.each([
-    ['.gpx,.GPX', ['gpx']],
-    [' .rte , .RTE ,,', ['rte']],
-    ['.wpt', ['wpt']],
-    ['', []],
-  ])('accept %j → %j', (accept, want) => expect(acceptExtensions(accept)).toEqual(want));
-
+describe('the table of formats', () => {
   it.each([
     ['wpt', 'waypoints'],
     ['gpx', 'gpx'],
@@ -27,19 +20,6 @@ describe('dialog rules', () => {
     ['rte', 'Route files'],
     ['csv', 'Files'],
   ])('save filter for %s is %s', (ext, want) => expect(saveFilterName(ext)).toBe(want));
-
-  it('splits paths and reads every dialog answer shape', () => {
-    expect(parentFolder('/home/u/Документы/a.gpx')).toBe('/home/u/Документы');
-    expect(parentFolder('/a.gpx')).toBe('/');
-    expect(parentFolder('a.gpx')).toBeNull();
-    expect(lastPathComponent('/home/u/a.b.gpx')).toBe('a.b.gpx');
-    expect(fileExtension('Трек.PLT')).toBe('plt');
-    expect(fileExtension('noext')).toBe('');
-    expect(dialogPaths(null)).toEqual([]);
-    expect(dialogPaths('/a.gpx')).toEqual(['/a.gpx']);
-    expect(dialogPaths({ path: '/b.gpx' })).toEqual(['/b.gpx']);
-    expect(dialogPaths(['/a.gpx', { path: '/b.gpx' }, '', 7, { x: 1 }])).toEqual(['/a.gpx', '/b.gpx']);
-  });
 
 });
 

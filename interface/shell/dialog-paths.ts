@@ -1,5 +1,5 @@
-// The pure rules of the open and save dialogs: extension lists, default folders, filter names
-// and the answers the host's dialog gives.
+// The pure path rules of the open and save dialogs: extension lists, path parts and the
+// answers the host's dialog gives. Which formats exist is the files subsystem's table.
 
 /** ".gpx,.GPX" → ["gpx"]: split at commas, trimmed, leading point dropped, lower-cased, unique. */
 export function acceptExtensions(accept: string): string[] {
@@ -9,18 +9,6 @@ export function acceptExtensions(accept: string): string[] {
     if (ext !== '' && !out.includes(ext)) out.push(ext);
   }
   return out;
-}
-
-const OPEN_SUBFOLDERS: Record<string, string> = { wpt: 'waypoints', gpx: 'gpx', plt: 'tracks', rte: 'routes' };
-const SAVE_FILTER_NAMES: Record<string, string> = { gpx: 'GPX files', wpt: 'Waypoint files', plt: 'Track files', rte: 'Route files' };
-
-/** The working directory's subfolder an open dialog of this type starts in, or null. */
-export function openSubfolder(extension: string | undefined): string | null {
-  return (extension !== undefined && OPEN_SUBFOLDERS[extension]) || null;
-}
-
-export function saveFilterName(extension: string): string {
-  return SAVE_FILTER_NAMES[extension] ?? 'Files';
 }
 
 /** The extension after the last point, lower-cased ("" without one). */
@@ -52,3 +40,7 @@ export function dialogPaths(answer: unknown): string[] {
   return out;
 }
 
+/** A path inside a folder; a separator is put between unless the folder already ends in one. */
+export function joinPath(folder: string, name: string): string {
+  return folder.endsWith('/') || folder.endsWith('\\') ? folder + name : `${folder}/${name}`;
+}

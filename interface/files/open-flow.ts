@@ -1,48 +1,16 @@
 // Opening files: the host's native dialog with its remembered folders, the web view's picker
 // outside the host (or when the host fails), and files dropped onto the map.
-import { getWorkingDirectory, joinPath } from '../model';
+import { decodeOziBytes } from '../formats';
+import { normalizeFileFormat } from '../model';
+import { dialogFolders, rememberOpenDir } from '../shell/dialog-folders';
+import { acceptExtensions, dialogPaths, joinPath, lastPathComponent } from '../shell/dialog-paths';
 import { hostBridge } from '../shell/host';
-import { readStored, writeStored } from '../shell/storage';
 import { showToast } from '../shell/toast';
-import { decodeOziBytes } from './decode';
-import { acceptExtensions, dialogPaths, fileExtension, lastPathComponent, openSubfolder, parentFolder } from './dialog-paths';
-import type { LoadMeta } from './load-types';
-import { loadGPXFile, loadPLT, loadRTE, loadWPT } from './loaders';
-import { droppedFileReader, type FileReaderKind } from './names';
-import { normalizeFileFormat } from './registry';
+import { getWorkingDirectory } from '../workspace';
+import { droppedFileReader, FILE_FORMATS, importText, isOziDecoded, openSubfolder } from './file-formats';
+import type { ImportMeta } from './import';
 
-export type FileReader = (text: string, fileName: string, meta: LoadMeta) => void;
-
-const OPEN_DIR_KEY = 'vmd-last-open-dir';
-const SAVE_DIR_KEY = 'vmd-last-save-dir';
-
-export const dialogFolders = { lastOpenDir: null as string | null, lastSaveDir: null as string | null };
-
-/** Reads the remembered folders once, when the document loads. */
-export function loadRememberedFolders(): void {
-  dialogFolders.lastOpenDir = readStored(OPEN_DIR_KEY) || null;
-  dialogFolders.lastSaveDir = readStored(SAVE_DIR_KEY) || null;
-}
-
-export function rememberOpenDir(path: string): void {
-  const folder = parentFolder(path);
-  if (folder === null) return;
-  dialogFolders.lastOpenDir = folder;
-  writeStored(OPEN_DIR_KEY, folder);
-}
-
-export function rememberSaveDir(path: string): void {
-  const folder = parentFolder(path);
-  if (folder === null) return;
-  dialogFolders.lastSaveDir = folder;
-  writeStored(SAVE_DIR_KEY, folder);
-}
-
-/** OziExplorer files may be Windows-1251; everything else is UTF-8. */
-function isOziName(name: string): boolean {
-  const ext = fileExtension(name);
-  return ext === 'wpt' || ext === 'plt' || ext === 'rte';
-}
+export type FileReader = (text: string, fileName: string, meta: ImportMeta) => void;
 
 /** The folder an open dialog starts in: the remembered one, else the working directory's subfolder by type. */
 export function openDialogStart(extensions: readonly string[]): string | undefined {
@@ -74,7 +42,7 @@ export async function openFile(accept: string, reader: FileReader): Promise<void
     for (const path of paths) {
       rememberOpenDir(path);
       const name = lastPathComponent(path);
-      const text = isOziName(name) ? decodeOziBytes(await files.readFile.call(files, path)) : await files.readTextFile.call(files, path);
+      const text = isOziDecoded(name) ? decodeOziBytes(await files.readFile.call(files, path)) : await files.readTextFile.call(files, path);
       reader(text, name, { path, format: normalizeFileFormat(name) });
     }
   } catch (error) {
@@ -84,7 +52,7 @@ export async function openFile(accept: string, reader: FileReader): Promise<void
 }
 
 async function readPickedFile(file: File): Promise<string> {
-  if (isOziName(file.name)) return decodeOziBytes(new Uint8Array(await file.arrayBuffer()));
+  if (isOziDecoded(file.name)) return decodeOziBytes(new Uint8Array(await file.arrayBuffer()));
   return file.text();
 }
 
@@ -114,8 +82,6 @@ export function openFileHtmlFallback(accept: string, reader: FileReader): void {
   input.click();
 }
 
-const READERS: Record<FileReaderKind, FileReader> = { gpx: loadGPXFile, wpt: loadWPT, plt: loadPLT, rte: loadRTE };
-
 /** A dropped file: no path, so its registry key uses the name. */
 export async function openDroppedFile(file: File): Promise<void> {
   const choice = droppedFileReader(file.name);
@@ -124,7 +90,7 @@ export async function openDroppedFile(file: File): Promise<void> {
     return;
   }
   try {
-    READERS[choice.reader](await readPickedFile(file), file.name, { format: choice.reader });
+    importText(FILE_FORMATS[choice.reader], await readPickedFile(file), file.name, { format: choice.reader });
   } catch (error) {
     console.warn(`Reading ${file.name} failed:`, error);
   }

@@ -1,9 +1,8 @@
 // The GPX files a sync pull leaves in the working directory, as relative paths and
 // contents. Writing them (and stopping at the first failure) is the sync feature's part.
 import type { Route, Track } from '../model';
-import { buildSyncRouteGPX, buildSyncTrackGPX, buildSyncWaypointsGPX } from './gpx-write';
-import type { SyncWaypointInput } from './gpx-write';
-import { syncFileName, syncStoredGpxName } from './names';
+import { buildSyncRouteGPX, buildSyncTrackGPX, buildSyncWaypointsGPX, syncFileName, syncStoredGpxName } from '../formats';
+import type { SyncWaypointInput } from '../formats';
 
 export interface PulledState {
   waypointSets?: readonly { id: number; name?: unknown }[] | null;

@@ -4,20 +4,25 @@ import { closeModal, onModalOpen, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { setToolHooks } from '../shell/tool-hooks';
 import { exportRoutesGPX, exportRoutesRTE, exportSelectedGPX, exportTracksGPX, exportTracksPLT, exportWaypointsGPX, exportWaypointsWPT, saveGpxChoices, type ExportResult } from './export';
-import { loadGPXFile, loadGPXRoutes, loadGPXTracks, loadPLT, loadRTE, loadWPT } from './loaders';
-import { installFileDrop, loadRememberedFolders, openFile } from './open-flow';
+import { loadRememberedFolders } from '../shell/dialog-folders';
+import { FILE_FORMATS, importText, type FileFormat } from './file-formats';
+import { applyGpxRoutes, applyGpxTracks } from './import';
+import { installFileDrop, openFile, type FileReader } from './open-flow';
 import { renderLoadedSourceFiles } from './registry-list';
 import { saveExport } from './save-flow';
 
-const GPX_ACCEPT = '.gpx,.GPX';
+const { gpx, wpt, plt, rte } = FILE_FORMATS;
 
-export const openWaypointFile = (format?: string) =>
-  format === 'gpx' ? openFile(GPX_ACCEPT, loadGPXFile) : openFile('.wpt', loadWPT);
-export const openTrackFile = (format?: string) =>
-  format === 'gpx' ? openFile(GPX_ACCEPT, (text, name, meta) => void loadGPXTracks(text, name, { meta })) : openFile('.plt', loadPLT);
-export const openRouteFile = (format?: string) =>
-  format === 'gpx' ? openFile(GPX_ACCEPT, (text, name, meta) => void loadGPXRoutes(text, name, { meta })) : openFile('.rte,.RTE', loadRTE);
-export const openGpxFile = () => openFile(GPX_ACCEPT, loadGPXFile);
+/** Opens files of one format and imports each whole. */
+const openWhole = (format: FileFormat) => openFile(format.accept, (text, name, meta) => importText(format, text, name, meta));
+/** The track and route windows' GPX buttons take only their own kind from a GPX file. */
+const gpxTracks: FileReader = (text, name, meta) => applyGpxTracks(gpx.reader(text, name), name, meta);
+const gpxRoutes: FileReader = (text, name, meta) => applyGpxRoutes(gpx.reader(text, name), name, meta);
+
+export const openWaypointFile = (format?: string) => openWhole(format === 'gpx' ? gpx : wpt);
+export const openTrackFile = (format?: string) => (format === 'gpx' ? openFile(gpx.accept, gpxTracks) : openWhole(plt));
+export const openRouteFile = (format?: string) => (format === 'gpx' ? openFile(gpx.accept, gpxRoutes) : openWhole(rte));
+export const openGpxFile = () => openWhole(gpx);
 
 function checkbox(group: string, id: number, checked: boolean, disabled: boolean, label: string, color?: string): HTMLLabelElement {
   const row = document.createElement('label');
