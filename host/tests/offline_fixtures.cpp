@@ -1,5 +1,6 @@
 #include "offline_fixtures.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -190,6 +191,7 @@ std::string makeAll(const fs::path& dir) {
   if (problem.empty()) {
     std::ofstream(dir / "not-sqlite.sqlitedb", std::ios::binary) << "<?xml version=\"1.0\"?><gpx></gpx>\n";
     std::ofstream(dir / "empty.sqlitedb", std::ios::binary);
+    if (::mkfifo((dir / "pipe.sqlitedb").c_str(), 0600) != 0) problem = "cannot make a named pipe";
     std::ofstream(dir / "header-only.sqlitedb", std::ios::binary) << std::string("SQLite format 3\0", 16) << "x";
   }
   return problem;

@@ -152,6 +152,7 @@ TEST_F(OfflineMapTest, RefusesBadFilesWithTheirReason) {
       {"no-tiles.mbtiles", OpenError::UnknownLayout},
       {"bad-info.sqlitedb", OpenError::UnreadableInfo},
       {"absent.sqlitedb", OpenError::Missing},
+      {"pipe.sqlitedb", OpenError::NotSqlite},  // and does not wait for a writer
       {"", OpenError::NotSqlite},  // the folder itself
   };
   for (const auto& [name, error] : cases) {

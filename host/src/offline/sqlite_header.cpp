@@ -21,7 +21,8 @@ std::uint32_t be(const unsigned char* p, int n) {
 }  // namespace
 
 FileVerdict inspectSqliteFile(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a named pipe in the folder cannot hold the caller.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileVerdict::Missing : FileVerdict::Unreadable;
   struct stat st {};
   unsigned char h[100];
