@@ -106,14 +106,20 @@ std::optional<std::uint64_t> ipv4Number(std::string_view part) {
   return value;
 }
 
-bool endsInNumber(std::string_view host) {
+// The labels between dots, empty ones included.
+std::vector<std::string_view> dotParts(std::string_view host) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= host.size(); ++i)
-    if (i == host.size() || host[i] == '.') {
-      parts.push_back(host.substr(start, i - start));
-      start = i + 1;
+  for (std::size_t index = 0; index <= host.size(); ++index)
+    if (index == host.size() || host[index] == '.') {
+      parts.push_back(host.substr(start, index - start));
+      start = index + 1;
     }
+  return parts;
+}
+
+bool endsInNumber(std::string_view host) {
+  std::vector<std::string_view> parts = dotParts(host);
   if (!parts.empty() && parts.back().empty()) {
     if (parts.size() == 1) return false;
     parts.pop_back();
@@ -130,13 +136,7 @@ bool endsInNumber(std::string_view host) {
 
 // nullopt: failure.
 std::optional<std::string> parseIpv4(std::string_view host) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= host.size(); ++i)
-    if (i == host.size() || host[i] == '.') {
-      parts.push_back(host.substr(start, i - start));
-      start = i + 1;
-    }
+  std::vector<std::string_view> parts = dotParts(host);
   if (parts.back().empty() && parts.size() > 1) parts.pop_back();
   if (parts.size() > 4) return std::nullopt;
   std::vector<std::uint64_t> numbers;
