@@ -1,4 +1,4 @@
-#include "bridge/call_message.h"
+#include "core/bridge/call_message.h"
 
 #include <gtest/gtest.h>
 

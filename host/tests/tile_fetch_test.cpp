@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "net/tile_fetch.h"
+#include "core/net/tile_fetch.h"
 
 using namespace velmora::net;
 
