@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "offline/offline_map.h"
+#include "core/offline/offline_map.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

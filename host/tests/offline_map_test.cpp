@@ -1,4 +1,4 @@
-#include "offline/offline_map.h"
+#include "core/offline/offline_map.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "offline/map_names.h"
+#include "core/offline/map_names.h"
 
 #include <set>
 

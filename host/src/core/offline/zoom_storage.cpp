@@ -1,4 +1,4 @@
-#include "offline/zoom_storage.h"
+#include "core/offline/zoom_storage.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "offline/offline_map.h"
+#include "core/offline/offline_map.h"
 
 #include <sqlite3.h>
 
@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "offline/sqlite_header.h"
-#include "offline/tile_mime.h"
+#include "core/offline/sqlite_header.h"
+#include "core/offline/tile_mime.h"
 
 namespace velmora::offline {
 

@@ -1,4 +1,4 @@
-#include "offline/tile_mime.h"
+#include "core/offline/tile_mime.h"
 
 namespace velmora::offline {
 

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "offline/zoom_storage.h"
+#include "core/offline/zoom_storage.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,4 +1,4 @@
-#include "offline/sqlite_header.h"
+#include "core/offline/sqlite_header.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
