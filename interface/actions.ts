@@ -67,19 +67,23 @@ import {
   toggleLayerHidden,
   toggleOverlay,
 } from './maps';
-import {
-  applyState,
-  clearSelectedDataConfirmed,
-  collectState,
-  isStateRestored,
-  setClearConfirmChecks,
-  showClearConfirm,
-  updateClearConfirmCount,
-} from './model';
+import { applyState, collectState } from './model';
+import { clearSelectedDataConfirmed, isStateRestored, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './workspace';
 import { trackActions } from './tracks/actions';
-import { getExportPlan, openGpxFile, openRouteFile, openSaveGpxDialog, openTrackFile, openWaypointFile, saveSelectedGPX } from './formats/files-window';
-import { renderLoadedSourceFiles } from './formats/registry-list';
-import { saveRoutesFile, saveTracksFile, saveWaypointsGPX, saveWaypointsWPT } from './formats/save-flow';
+import {
+  getExportPlan,
+  openGpxFile,
+  openRouteFile,
+  openSaveGpxDialog,
+  openTrackFile,
+  openWaypointFile,
+  renderLoadedSourceFiles,
+  saveRoutesFile,
+  saveSelectedGPX,
+  saveTracksFile,
+  saveWaypointsGPX,
+  saveWaypointsWPT,
+} from './files';
 
 export const actions = {
   // windows and feedback

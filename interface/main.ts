@@ -5,12 +5,12 @@ import { installAboutWindow } from './shell/about';
 import { BUILD } from './shell/build-info';
 import { installDialogInputEnter } from './shell/dialog';
 import { installRaiseOnPress, installWindowFitting } from './shell/modals';
-import { installSettingsWindow } from './shell/settings-window';
+import { installSettingsWindow, snapshotSettings } from './shell/settings-window';
 import { installHelpKey } from './shell/shortcuts';
 import { installToolbarFit } from './shell/toolbar-fit';
 import { initApp, signalReady } from './shell/startup';
 import { showToast } from './shell/toast';
-import { installModelShellHooks, installModelUndoHandlers, setUndoFeedback, waypoints } from './model';
+import { installModelUndoHandlers, setSnapshotMapHooks, setSnapshotSettingsHooks, setUndoFeedback, waypoints } from './model';
 import { setExternalMapSources } from './shell/external-maps';
 import { setStartupHooks } from './shell/hooks';
 import { runStartupUpdateCheck } from './shell/updates';
@@ -25,17 +25,17 @@ import {
   installSnapshotAutosave,
   installStateFileAutosave,
   installWorkingDirectoryHooks,
+  installWorkspaceShellHooks,
   restoreMapView,
   restoreWorkingState,
-  setSnapshotMapHooks,
-} from './model';
+} from './workspace';
 import { snapshotMapView } from './maps';
-import { installDialogFolders, installFileFlow } from './formats/files-window';
+import { installDialogFolders, installFileFlow } from './files';
 
 document.documentElement.dataset.version = BUILD.version;
 installActions();
 installModelUndoHandlers();
-installModelShellHooks();
+installWorkspaceShellHooks();
 setUndoFeedback(showToast);
 installToolbarFit();
 installSettingsWindow();
@@ -44,6 +44,7 @@ setExternalMapSources({ waypointAt: (index) => waypoints[index] ?? null });
 setStartupHooks({ checkForUpdate: () => runStartupUpdateCheck() });
 installWorkingDirectoryHooks();
 setSnapshotMapHooks(snapshotMapView);
+setSnapshotSettingsHooks(snapshotSettings);
 setStartupHooks({ prepareWorkingDirectory: initWorkingDirectory, restoreWorkingState, restoreMapView });
 
 // hook: map view with its controls and the status-bar handlers (sb-coords, sb-zoom)

@@ -14,7 +14,7 @@ suite() {
   "$@" || failed+=("$name")
 }
 
-suite "C++ units" ctest --test-dir "$build/cmake" --output-on-failure -j2
+suite "C++ units" ctest --test-dir "$build/cmake" --output-on-failure --no-tests=error -j2
 suite "typecheck" npx tsc --noEmit -p tsconfig.json
 suite "interface units" npx vitest run --config vitest.config.ts
 suite "browser end-to-end" npx playwright test --config e2e/browser/playwright.config.ts

@@ -1,5 +1,5 @@
 // Starts the real host binary under WebKitWebDriver with a throw-away home directory.
-import { mkdtempSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
+import { chmodSync, mkdtempSync, mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { Driver, type Session } from './webdriver';
@@ -36,28 +36,62 @@ function hostChildOf(driverPid: number | undefined): number | null {
   return null;
 }
 
+/** Gone, or a zombie (a killed child stays one of the driver until the driver goes). */
+function hasEnded(pid: number): boolean {
+  try {
+    return /^State:\s+Z/m.test(readFileSync(`/proc/${pid}/status`, 'utf8'));
+  } catch {
+    return true;
+  }
+}
+
+/** Gives a host 5 s to end on its own after its session, then kills it. */
+async function endProcess(pid: number): Promise<void> {
+  for (let i = 0; i < 100 && !hasEnded(pid); i++) await new Promise((r) => setTimeout(r, 50));
+  if (hasEnded(pid)) return;
+  process.kill(pid, 'SIGKILL');
+  await waitForExit(pid);
+}
+
 async function waitForExit(pid: number): Promise<void> {
   for (let i = 0; i < 100; i++) {
-    try {
-      // a killed child stays a zombie of the driver until the driver goes
-      if (/^State:\s+Z/m.test(readFileSync(`/proc/${pid}/status`, 'utf8'))) return;
-    } catch {
-      return;
-    }
+    if (hasEnded(pid)) return;
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error(`host process ${pid} did not end after SIGKILL`);
+}
+
+export interface StartOptions {
+  /**
+   * A file-size limit (bytes) on the host and the processes it starts, with SIGXFSZ ignored: a write
+   * past it fails with EFBIG, as on a full disk.
+   */
+  fileSizeLimit?: number;
+}
+
+/** The host binary, or a wrapper that starts it under the options' limits (exec, so the pid stays). */
+function launcher(home: string, options: StartOptions): string {
+  if (options.fileSizeLimit === undefined) return hostBinary;
+  const wrapper = path.join(home, 'velmora-limited.sh');
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh\ntrap '' XFSZ\nexec prlimit --fsize=${options.fileSizeLimit} -- '${hostBinary}' "$@"\n`,
+  );
+  chmodSync(wrapper, 0o755);
+  return wrapper;
 }
 
 /**
  * Starts the host in a new home directory, or in `reuseHome` (then `stop` leaves it in place, so a
  * second start sees what the first one stored).
  */
-export async function startApp(reuseHome?: string): Promise<RunningApp> {
+export async function startApp(reuseHome?: string, options: StartOptions = {}): Promise<RunningApp> {
   if (!process.env.DISPLAY) throw new Error('no DISPLAY: run the host suites under xvfb-run');
   const home = reuseHome ?? mkdtempSync(path.join(tmpdir(), 'velmora-home-'));
+  // The web and network processes may still write into the home for a moment after the session
+  // ends, so a removal that races them is retried.
   const removeHome = () => {
-    if (!reuseHome) rmSync(home, { recursive: true, force: true });
+    if (!reuseHome) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
   const env = {
     ...process.env,
@@ -70,7 +104,7 @@ export async function startApp(reuseHome?: string): Promise<RunningApp> {
   const driver = await Driver.start(env);
   let session: Session;
   try {
-    session = await driver.newSession(hostBinary, ['--automation']);
+    session = await driver.newSession(launcher(home, options), ['--automation']);
     await session.run(`
       for (let i = 0; i < 200; i++) {
         if (performance.getEntriesByName('vmd-ready').length) return;
@@ -87,8 +121,12 @@ export async function startApp(reuseHome?: string): Promise<RunningApp> {
     home,
     documents: path.join(home, 'Documents'),
     async stop() {
+      // A window the session does not own (the external map window) keeps the host running after
+      // the session ends; the home must not be removed under a live host.
+      const pid = hostChildOf(driver.pid);
       await session.close();
       await driver.stop();
+      if (pid !== null) await endProcess(pid);
       removeHome();
     },
     async kill() {

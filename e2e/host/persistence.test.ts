@@ -6,7 +6,7 @@ import { afterAll, expect, it } from 'vitest';
 import { startApp } from './harness';
 
 const home = mkdtempSync(path.join(tmpdir(), 'velmora-persist-'));
-afterAll(() => rmSync(home, { recursive: true, force: true }));
+afterAll(() => rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }));
 
 it('keeps local storage and IndexedDB across a restart', async () => {
   const first = await startApp(home);

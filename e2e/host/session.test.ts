@@ -8,7 +8,7 @@ import { afterAll, expect, it } from 'vitest';
 import { startApp, type RunningApp } from './harness';
 
 const home = mkdtempSync(path.join(tmpdir(), 'velmora-session-'));
-afterAll(() => rmSync(home, { recursive: true, force: true }));
+afterAll(() => rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }));
 
 const workdir = path.join(home, 'Documents', 'Velmora');
 const sessionFile = path.join(workdir, 'session.json');

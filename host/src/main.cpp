@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/application.h"
+#include "gui/app/application.h"
 
 int main(int argc, char** argv) {
   velmora::app::Options options;

@@ -1,4 +1,4 @@
-#include "assets/asset_table.h"
+#include "core/assets/asset_table.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "core/atomic_file.h"
+#include "core/files/atomic_file.h"
 #include "crash_state.h"
 #include "fs_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/atomic_file.h"
+#include "core/files/atomic_file.h"
 #include "crash_state.h"
 
 int main(int argc, char** argv) {

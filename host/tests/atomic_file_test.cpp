@@ -1,9 +1,10 @@
-#include "core/atomic_file.h"
+#include "core/files/atomic_file.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
+#include "file_limit.h"
 #include "fs_fixture.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,24 @@ TEST_F(AtomicFileTest, AnAbandonedWriteLeavesTheOldFile) {
     EXPECT_EQ(entries().size(), 2u);  // the temporary file exists meanwhile
   }  // dropped before commit, as when writing fails midway
   EXPECT_EQ(read(dir / "session.json"), "old state");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"session.json"}));
+}
+
+TEST_F(AtomicFileTest, AWriterWhoseWriteFailedNeverCommits) {
+  const std::string state(20000, 's');
+  write(dir / "session.json", state);
+  AtomicWriter w(dir / "session.json");
+  ASSERT_EQ(w.open(), std::nullopt);
+  IoError failed;
+  {
+    FileSizeLimit full(4096);  // the disk fills up in the middle of the write
+    failed = w.write(std::string(8192, 'n'));
+  }
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_NE(failed->find("cannot write " + (dir / "session.json").string()), std::string::npos) << *failed;
+  EXPECT_EQ(w.write("the rest fits again"), failed);  // the first error stays
+  EXPECT_EQ(w.commit(), failed);
+  EXPECT_TRUE(read(dir / "session.json") == state) << "the state file was replaced";
   EXPECT_EQ(entries(), (std::vector<std::string>{"session.json"}));
 }
 

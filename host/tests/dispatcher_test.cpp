@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "bridge/args.h"
-#include "bridge/dispatcher.h"
+#include "core/bridge/args.h"
+#include "core/bridge/dispatcher.h"
 
 using namespace velmora::bridge;
 

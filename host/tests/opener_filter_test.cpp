@@ -1,4 +1,4 @@
-#include "services/opener_filter.h"
+#include "core/opener/opener_filter.h"
 
 #include <gtest/gtest.h>
 

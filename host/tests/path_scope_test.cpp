@@ -1,4 +1,4 @@
-#include "core/path_scope.h"
+#include "core/files/path_scope.h"
 
 #include "fs_fixture.h"
 

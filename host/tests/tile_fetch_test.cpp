@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "net/tile_fetch.h"
+#include "core/net/tile_fetch.h"
 
 using namespace velmora::net;
 
@@ -45,6 +45,13 @@ class TileServer {
         std::this_thread::sleep_for(std::chrono::seconds(20));
         sink.done();
         return true;
+      });
+    });
+    // Headers at once, then a byte every 200 ms for as long as the client stays: never silent.
+    server_.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("image/png", [](size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return sink.write("x", 1);
       });
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -166,4 +173,14 @@ TEST(TileFetch, SilentServersFailAfterTheReadTimeOut) {
   EXPECT_NE(fromMute.error.find("no data for 15 s"), std::string::npos) << fromMute.error;
   EXPECT_FALSE(fromStall.ok);
   EXPECT_NE(fromStall.error.find("no data for 15 s"), std::string::npos) << fromStall.error;
+}
+
+TEST(TileFetch, AServerThatTricklesBytesFailsAtTheDeadline) {
+  std::string url = server().url("/trickle");
+  HttpRequest request = tileRequest(url);
+  EXPECT_EQ(request.deadlineSeconds, kTileDeadlineSeconds);
+  request.deadlineSeconds = 2;  // the deadline the command uses is too long to wait for here
+  TileOutcome trickled = judgeTileResponse(httpGet(request), url);
+  EXPECT_FALSE(trickled.ok);
+  EXPECT_EQ(trickled.error, "Request to " + url + " timed out: no complete answer within 2 s");
 }

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/base64.h"
+#include "core/base/base64.h"
+#include "core/update/installer.h"
+#include "core/update/manifest.h"
+#include "core/update/minisign.h"
+#include "core/update/version.h"
 #include "fs_fixture.h"
-#include "update/installer.h"
-#include "update/manifest.h"
-#include "update/minisign.h"
-#include "update/version.h"
 
 using namespace velmora::update;
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // Address parsing as a browser reads the same text.
 #include <gtest/gtest.h>
 
-#include "net/url.h"
+#include "core/net/url.h"
 
 using velmora::net::parseUrl;
 

@@ -1,7 +1,7 @@
 // The external map window's title, allow-list and placement.
 #include <gtest/gtest.h>
 
-#include "viewer/viewer_rules.h"
+#include "core/viewer/viewer_rules.h"
 
 using namespace velmora::viewer;
 

@@ -64,7 +64,12 @@ describe('reading waypoints', () => {
   it.each([
     ['non-numeric latitude', 'abc', '37', 0],
     ['missing longitude', '55', '', 0],
-    ['leading number with junk', '55.5xyz', '37.5 ', 1],
+    ['surrounding spaces', ' 55.5 ', '37.5 ', 1],
+    ['an exponent', '5.55e1', '3.75E1', 1],
+    ['a decimal comma (80 km off when read as 55)', '55,7305', '37.5', 0],
+    ['a number with junk after it', '55.5xyz', '37.5', 0],
+    ['hexadecimal', '0x37', '37.5', 0],
+    ['Infinity', 'Infinity', '37.5', 0],
     ['latitude out of range', '91', '37', 0],
     ['longitude out of range', '55', '-180.5', 0],
     ['0,0 is a valid waypoint', '0', '0', 1],
@@ -73,14 +78,99 @@ describe('reading waypoints', () => {
     expect([r.waypoints.length, r.skippedWaypoints]).toEqual([count, 1 - count]);
   });
 
-  it('finds wpt anywhere, whatever the prefix, after a byte-order mark', () => {
+  it('reads a waypoint after a byte-order mark, with CDATA text and upper-case names', () => {
+    const text = '\ufeff<?xml version="1.0"?><GPX><WPT lat="3" lon="4"><NAME><![CDATA[b<1>]]></NAME></WPT></GPX>';
+    expect(parseGpx(text).waypoints.map((w) => [w.name, w.lat, w.lng])).toEqual([['b<1>', 3, 4]]);
+  });
+});
+
+describe('GPX elements at their place', () => {
+  const GPX11 = 'http://www.topografix.com/GPX/1/1';
+  const GPX10 = 'http://www.topografix.com/GPX/1/0';
+  const doc = (body: string, root = `<gpx xmlns="${GPX11}" xmlns:vnd="urn:vendor">`) => `<?xml version="1.0"?>${root}${body}</gpx>`;
+  const names = (text: string) => parseGpx(text).waypoints.map((w) => w.name);
+
+  it.each([
+    ['GPX 1.1', `<gpx version="1.1" xmlns="${GPX11}">`, '</gpx>', ''],
+    ['GPX 1.0', `<gpx version="1.0" xmlns="${GPX10}">`, '</gpx>', ''],
+    ['no namespace', '<gpx version="1.1">', '</gpx>', ''],
+    ['a prefix bound to GPX 1.1', `<g:gpx xmlns:g="${GPX11}">`, '</g:gpx>', 'g:'],
+  ])('%s: waypoints, tracks and routes are read', (_label, open, close, p) => {
+    const pt = (tag: string, lat: number) => `<${p}${tag} lat="${lat}" lon="37"><${p}name>${tag}${lat}</${p}name></${p}${tag}>`;
     const text =
-      '\ufeff<?xml version="1.0"?><g:gpx xmlns:g="urn:x"><g:metadata><g:wpt lat="1" lon="2"><g:name>a</g:name></g:wpt></g:metadata>' +
-      '<G:WPT lat="3" lon="4"><NAME><![CDATA[b<1>]]></NAME></G:WPT></g:gpx>';
-    expect(parseGpx(text).waypoints.map((w) => [w.name, w.lat, w.lng])).toEqual([
-      ['a', 1, 2],
-      ['b<1>', 3, 4],
+      open +
+      pt('wpt', 55) +
+      `<${p}trk><${p}name>T</${p}name><${p}trkseg>${pt('trkpt', 55)}${pt('trkpt', 55.1)}</${p}trkseg></${p}trk>` +
+      `<${p}rte>${pt('rtept', 55)}${pt('rtept', 55.1)}</${p}rte>` +
+      close;
+    const r = parseGpx(text);
+    expect([r.waypoints.map((w) => w.name), r.tracks.map((t) => [t.name, t.points.length]), r.routes.map((x) => x.labels)]).toEqual([
+      ['wpt55'],
+      [['T', 2]],
+      [['rtept55', 'rtept55.1']],
     ]);
+  });
+
+  it.each([
+    ['a vendor element named wpt beside the GPX ones', '<vnd:wpt lat="1.5" lon="1.5"><vnd:name>x</vnd:name></vnd:wpt>'],
+    ['a wpt inside the root extensions', '<extensions><wpt lat="1.5" lon="1.5"><name>x</name></wpt></extensions>'],
+    ['a wpt inside metadata', '<metadata><wpt lat="1.5" lon="1.5"><name>x</name></wpt></metadata>'],
+    ['a wpt inside a track', '<trk><wpt lat="1.5" lon="1.5"><name>x</name></wpt></trk>'],
+    ['a wpt inside another waypoint', '<wpt lat="2" lon="2"><name>outer</name><extensions><wpt lat="1.5" lon="1.5"><name>x</name></wpt></extensions></wpt>'],
+    ['a prefix nobody declared', '<u:wpt lat="1.5" lon="1.5"><u:name>x</u:name></u:wpt>'],
+  ])('no waypoint from %s', (_label, body) => {
+    expect(names(doc(body)).filter((n) => n !== 'outer')).toEqual([]);
+  });
+
+  it.each([
+    ['a root in another namespace', '<gpx xmlns="urn:not-gpx">'],
+    ['a vendor root named gpx', '<v:gpx xmlns:v="urn:vendor">'],
+  ])('a document whose root is %s has no entities', (_label, root) => {
+    const close = root.startsWith('<v:') ? '</v:gpx>' : '</gpx>';
+    const text = `${root}<wpt lat="1" lon="2"><name>x</name></wpt>${close}`;
+    expect(parseGpx(text).waypoints).toEqual([]);
+  });
+
+  it('a name, description or symbol in extensions or in another namespace is not the waypoint’s', () => {
+    const text = doc(
+      '<wpt lat="1" lon="2"><extensions><vnd:info><name>Wrong</name><desc>Wrong</desc><sym>Flag</sym></vnd:info></extensions>' +
+        '<vnd:name>Wrong too</vnd:name></wpt>' +
+        '<wpt lat="3" lon="4"><extensions><name>Wrong</name></extensions><name>Right</name></wpt>',
+    );
+    expect(parseGpx(text).waypoints.map((w) => [w.name, w.desc, w.icon])).toEqual([
+      ['', '', null],
+      ['Right', '', null],
+    ]);
+  });
+
+  it('known extensions are still read by local name, also where GPX 1.0 puts them (directly below the point)', () => {
+    const text = doc(
+      '<wpt lat="1" lon="2"><vnd:proximity>50</vnd:proximity><vnd:displaycolor>#00ff00</vnd:displaycolor></wpt>' +
+        '<trk><vnd:color>#112233</vnd:color><trkseg><trkpt lat="55" lon="37"><vnd:hr>120</vnd:hr></trkpt><trkpt lat="55.1" lon="37"/></trkseg></trk>',
+      `<gpx version="1.0" xmlns="${GPX10}" xmlns:vnd="urn:vendor">`,
+    );
+    const r = parseGpx(text);
+    expect([r.waypoints[0].radius, r.waypoints[0].color, r.tracks[0].color, r.tracks[0].pointsData[0].hr]).toEqual([50, '#00ff00', '#112233', 120]);
+  });
+
+  it('points inside extensions or in another namespace are not points, and their fields are not the point’s', () => {
+    const text = doc(
+      '<trk><name>T</name><extensions><trkseg><trkpt lat="10" lon="10"/><trkpt lat="11" lon="11"/></trkseg></extensions>' +
+        '<vnd:trkseg><trkpt lat="12" lon="12"/></vnd:trkseg>' +
+        '<trkseg><trkpt lat="55" lon="37"><ele>100</ele><extensions><vnd:x><trkpt lat="13" lon="13"/><ele>999</ele><time>2000-01-01T00:00:00Z</time></vnd:x></extensions></trkpt>' +
+        '<vnd:trkpt lat="14" lon="14"/><trkpt lat="55.1" lon="37"/></trkseg></trk>' +
+        '<rte><extensions><rtept lat="15" lon="15"/></extensions><rtept lat="55" lon="37"/><vnd:rtept lat="16" lon="16"/><rtept lat="55.1" lon="37"/></rte>' +
+        '<extensions><trk><trkseg><trkpt lat="1" lon="1"/><trkpt lat="2" lon="2"/></trkseg></trk><rte><rtept lat="1" lon="1"/><rtept lat="2" lon="2"/></rte></extensions>',
+    );
+    const r = parseGpx(text);
+    expect(r.tracks.map((t) => t.points)).toEqual([
+      [
+        { lat: 55, lng: 37 },
+        { lat: 55.1, lng: 37 },
+      ],
+    ]);
+    expect(r.tracks[0].pointsData[0]).toEqual({ ele: 100 });
+    expect(r.routes.map((x) => [x.points.length, x.labels])).toEqual([[2, ['КП1', 'КП2']]]);
   });
 });
 
@@ -136,6 +226,24 @@ describe('reading tracks', () => {
     expect(Object.keys(r.tracks[0].pointsData[1])).toEqual(['course']);
   });
 
+  it.each([
+    ['ele', '<ele>150,5</ele>'],
+    ['ele', '<ele>12 m</ele>'],
+    ['speed', '<speed>0x10</speed>'],
+    ['sat', '<sat>7 sats</sat>'],
+    ['hr', '<extensions><hr>120bpm</hr></extensions>'],
+    ['temp', '<extensions><atemp>21,5</atemp></extensions>'],
+  ])('a %s that is not wholly a number is not set: %s', (key, inner) => {
+    const r = parseGpx(gpx(`<trk><trkseg>${pt(55, 37, inner)}${pt(55.1, 37)}</trkseg></trk>`));
+    expect(r.tracks[0].pointsData[0]).not.toHaveProperty(key);
+  });
+
+  it('times that are not ISO 8601 give no speed, whatever the engine makes of them', () => {
+    const r = parseGpx(gpx(`<trk><trkseg>${pt(55, 37, '<time>1</time>')}${pt(55.1, 37, '<time>2</time>')}</trkseg></trk>`));
+    expect(r.tracks[0].pointsData[1].speed).toBeUndefined();
+    expect(r.tracks[0].pointsData[1].time).toBe('2'); // the text is kept as the file has it
+  });
+
   it('fills speed from distance over time and course from the previous point', () => {
     // 100 m north of 55,37 is 0.000899321 degrees of latitude on the 6,371 km sphere.
     const dLat = 100 / ((6_371_000 * Math.PI) / 180);
@@ -159,6 +267,7 @@ describe('reading tracks', () => {
     ['vmd style', '<extensions><vmd:color>#112233</vmd:color><vmd:width>5</vmd:width><vmd:pointSize>0</vmd:pointSize></extensions>', { color: '#112233', width: 5, pointSize: 0 }],
     ['Garmin colour taken as it stands', '<extensions><gpxx:TrackExtension><gpxx:DisplayColor>Red</gpxx:DisplayColor></gpxx:TrackExtension></extensions>', { color: 'Red', width: 3, pointSize: 3 }],
     ['width 0 and a non-numeric point size', '<extensions><vmd:width>0</vmd:width><vmd:pointSize>big</vmd:pointSize></extensions>', { color: null, width: 3, pointSize: 3 }],
+    ['a width with a unit and a fractional point size', '<extensions><vmd:width>5px</vmd:width><vmd:pointSize>2.5</vmd:pointSize></extensions>', { color: null, width: 3, pointSize: 2 }],
     ['no extensions', '', { color: null, width: 3, pointSize: 3 }],
   ])('style: %s', (_label, ext, style) => {
     const r = parseGpx(gpx(`<trk><name>t</name>${ext}<trkseg>${pt(55, 37)}${pt(55.1, 37)}</trkseg></trk>`));

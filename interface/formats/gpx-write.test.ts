@@ -14,7 +14,6 @@ import {
   gpxExtensionNamespace,
 } from './gpx-write';
 import { linkRouteCheckpoints } from './match';
-import { planSyncGpxFiles } from './sync-files';
 
 const EXT = 'https://velmora.ru/gpx/ext';
 const DECL = '<?xml version="1.0" encoding="UTF-8"?>';
@@ -212,40 +211,6 @@ describe('sync files', () => {
     expect(r).toContain('  <rtept lat="55.200000" lon="37.200000"></rtept>');
   });
 
-  it('plan one file per set with waypoints, per track, per route and per stored document', () => {
-    const files = planSyncGpxFiles(
-      {
-        waypointSets: [
-          { id: 1, name: 'Точки/1 день' },
-          { id: 2, name: 'Пустой' },
-          { id: 3, name: '' },
-        ],
-        waypoints: [
-          { lat: 1, lng: 2, name: 'a', setId: 1 },
-          { lat: 1, lng: 2, name: 'b', setId: 3 },
-          { lat: 1, lng: 2, name: 'c', setId: 9 },
-        ],
-        tracks: [track(), track({ id: 8, name: '' })],
-        routes: [route({ name: 'Ёлки' })],
-        importedGpxFiles: [{ name: 'my file.v2.gpx', content: '<gpx/>' }, { name: '' }],
-      },
-      { waypoints: true, tracks: true, routes: true, gpxFiles: true },
-    );
-    expect(files.map((f) => f.path)).toEqual([
-      'waypoints/Точки_1 день.gpx',
-      'waypoints/waypoints.gpx',
-      'tracks/Север.gpx',
-      'tracks/track_8.gpx',
-      'routes/_лки.gpx',
-      'gpx/my file.v2.gpx',
-      'gpx/imported.gpx',
-    ]);
-    expect(files[5].content).toBe('<gpx/>');
-    expect(planSyncGpxFiles({ waypoints: [{ lat: 1, lng: 2, setId: 1 }] }, { waypoints: true }).map((f) => f.path)).toEqual([
-      'waypoints/Synced.gpx',
-    ]);
-    expect(planSyncGpxFiles({ tracks: [track()] }, { waypoints: true })).toEqual([]);
-  });
 });
 
 describe('reading back what the writers write', () => {

@@ -1,8 +1,7 @@
-// The formats' public surface: pure readers and writers of GPX and the OziExplorer files,
-// the checkpoint matching, the registry's data side and the export plans.
+// The formats' public surface and the only one: pure readers and writers of GPX and the
+// OziExplorer files, their decoding, the checkpoint matching and the file-name rules.
 
 export type { GpxParseResult, ParsedRoute, ParsedTrack, ParsedWaypoint, PltParseResult, RteParseResult, WptParseResult } from './parsed';
-export type { LoadDetails, LoadGPXFile, LoadGPXRoutes, LoadGPXTracks, LoadGPXWaypoints, LoadMeta, LoadOptions, LoadPLT, LoadResult, LoadRTE, LoadWPT } from './load-types';
 
 export {
   decodeXmlEntities,
@@ -61,6 +60,7 @@ export {
   parseRte,
   parseWpt,
 } from './ozi-read';
+export { MAX_OZI_LINE, OZI_COMMA, oziTextField, splitOziLine } from './ozi-text';
 export {
   buildOziTrackPointRow,
   buildOziWaypointRow,
@@ -73,26 +73,4 @@ export {
 export { decodeOziBytes, decodeWindows1251, decodeWindows1251Table, isValidUtf8 } from './decode';
 
 export { findWaypointMatch, linkRouteCheckpoints, NAME_MATCH_DISTANCE_M, NEAREST_MATCH_DISTANCE_M, normalizeWaypointLabel } from './match';
-export { droppedFileReader, exportFileName, fileBaseName, gpxSetName, syncFileName, syncStoredGpxName, wptSetName } from './names';
-export type { FileReaderKind } from './names';
-export { mergeSourceEntityIds, normalizeFileFormat, pruneLoadedSourceFiles, sourceFormatLabel, upsertLoadedSourceFile } from './registry';
-export type { SourceFileEntry } from './registry';
-export {
-  exportRoutesGPX,
-  exportRoutesRTE,
-  exportSelectedGPX,
-  exportTracksGPX,
-  exportTracksPLT,
-  exportWaypointsGPX,
-  exportWaypointsWPT,
-  NO_DATA_TO_SAVE,
-  NO_ROUTES_TO_SAVE,
-  NO_TRACKS_TO_SAVE,
-  NO_VALID_TRACKS_TO_SAVE,
-  NO_WAYPOINTS_TO_SAVE,
-  NOTHING_CHOSEN,
-  saveGpxChoices,
-} from './export';
-export type { ExportResult, SaveGpxChoices, SaveGpxSelection } from './export';
-export { planSyncGpxFiles } from './sync-files';
-export type { PlannedFile, PulledState, SyncKinds } from './sync-files';
+export { exportFileName, fileBaseName, gpxSetName, syncFileName, syncStoredGpxName, wptSetName } from './names';

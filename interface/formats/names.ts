@@ -41,17 +41,3 @@ export function gpxSetName(fileName: unknown): string {
 export function wptSetName(fileName: unknown): string {
   return fileBaseName(fileName) || 'Импорт';
 }
-
-export type FileReaderKind = 'gpx' | 'wpt' | 'plt' | 'rte';
-
-/**
- * Which reader a dropped file goes to, by the extension after its last point (any case),
- * or the toast for a format this program does not read. Offline map files are sorted out
- * before this.
- */
-export function droppedFileReader(fileName: unknown): { reader: FileReaderKind } | { toast: string } {
-  const name = typeof fileName === 'string' ? fileName : '';
-  const ext = name.slice(name.lastIndexOf('.') + 1).toLowerCase();
-  if (ext === 'gpx' || ext === 'wpt' || ext === 'plt' || ext === 'rte') return { reader: ext };
-  return { toast: `Формат не поддерживается: .${ext}` };
-}

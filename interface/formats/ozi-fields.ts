@@ -1,5 +1,8 @@
 // Field forms shared by the OziExplorer WPT, PLT and RTE files: colour numbers, date
-// numbers, feet and coordinate fields. Pure, never throw.
+// numbers, feet and coordinate fields. Pure, never throw. The fields are read as whole
+// numbers (see parseStrictNumber); a decimal comma is accepted where older files of
+// Windows programs in comma locales put one (quoted, or as the only comma of a field).
+import { parseStrictNumber } from '../model';
 import type { LatLngLike } from '../model';
 
 export const FEET_PER_METRE = 3.28084;
@@ -28,15 +31,12 @@ function hex2(n: number): string {
 }
 
 /**
- * A colour number (text or number; read as a number, so "" is 0) as #rrggbb from its low
- * three bytes; anything that is not a non-negative integer gives the fallback.
+ * A colour number (a number, or a text of one; "" reads as 0, black) as #rrggbb from its
+ * low three bytes; anything that is not a non-negative integer gives the fallback.
  */
 export function oziColorToHex<F>(value: unknown, fallback: F): string | F {
-  let n: number;
-  if (typeof value === 'number') n = value;
-  else if (typeof value === 'string') n = Number(value.trim());
-  else return fallback;
-  if (!Number.isSafeInteger(n) || n < 0) return fallback;
+  const n = typeof value === 'string' && value.trim() === '' ? 0 : parseStrictNumber(value);
+  if (n === null || !Number.isSafeInteger(n) || n < 0) return fallback;
   const low = n % 16777216;
   const r = low % 256;
   const g = Math.floor(low / 256) % 256;
@@ -51,10 +51,8 @@ export function dateToOziSerial(date: Date): number {
 
 /** A date number above 0 (decimal comma allowed) as ISO text; 0, negative, empty or unreadable give null. */
 export function oziSerialToIso(value: unknown): string | null {
-  const s = typeof value === 'number' ? String(value) : typeof value === 'string' ? value.trim().replace(',', '.') : '';
-  if (s === '') return null;
-  const serial = Number(s);
-  if (!Number.isFinite(serial) || serial <= 0) return null;
+  const serial = parseStrictNumber(value, { decimalComma: true });
+  if (serial === null || serial <= 0) return null;
   const ms = Math.round((serial - OZI_EPOCH_OFFSET_DAYS) * MS_PER_DAY);
   if (!Number.isFinite(ms) || Math.abs(ms) > MAX_DATE_MS) return null;
   return new Date(ms).toISOString();
@@ -75,15 +73,12 @@ export function formatOziTime(date: Date): string {
 }
 
 /**
- * A coordinate field: trimmed, first comma read as a decimal point, read strictly as a
- * number and accepted when its absolute value is at most the limit; otherwise NaN.
+ * A coordinate field: trimmed, first comma read as a decimal point, the whole text a
+ * number, accepted when its absolute value is at most the limit; otherwise NaN.
  */
 export function parseOziLatLon(text: unknown, limit: number): number {
-  if (typeof text !== 'string' && typeof text !== 'number') return NaN;
-  const s = String(text).trim().replace(',', '.');
-  if (s === '') return NaN;
-  const n = Number(s);
-  return Number.isFinite(n) && Math.abs(n) <= limit ? n : NaN;
+  const n = parseStrictNumber(text, { decimalComma: true });
+  return n !== null && Math.abs(n) <= limit ? n : NaN;
 }
 
 /** Both within 1e-12 of 0: the placeholder position some devices write without a fix. */
@@ -97,18 +92,5 @@ export function parseTrackLatLng(latText: unknown, lonText: unknown, allowNullIs
   const lng = parseOziLatLon(lonText, 180);
   if (Number.isNaN(lat) || Number.isNaN(lng)) return null;
   if (!allowNullIsland && isNullIslandCoord(lat, lng)) return null;
-  return { lat, lng };
-}
-
-/** The leading decimal number of a field (as the GPX and WPT coordinates are read). */
-export function leadingNumber(text: unknown): number {
-  return typeof text === 'string' ? parseFloat(text) : typeof text === 'number' ? text : NaN;
-}
-
-/** The position a waypoint line or element gives, or null when it is unusable on the map. */
-export function waypointPosition(latText: unknown, lonText: unknown): LatLngLike | null {
-  const lat = leadingNumber(latText);
-  const lng = leadingNumber(lonText);
-  if (!Number.isFinite(lat) || !Number.isFinite(lng) || Math.abs(lat) > 90 || Math.abs(lng) > 180) return null;
   return { lat, lng };
 }

@@ -1,6 +1,6 @@
 // Readers of the OziExplorer WPT, PLT and RTE files. They take the decoded text (see
 // decodeOziBytes), skip what they cannot use line by line, and never throw.
-import { normalizeText, splitCsvLine } from '../model';
+import { normalizeText, parseStrictNumber } from '../model';
 import type { LatLngLike, TrackPointData } from '../model';
 import { fileBaseName } from './names';
 import {
@@ -10,16 +10,13 @@ import {
   oziSerialToIso,
   parseOziLatLon,
   parseTrackLatLng,
-  waypointPosition,
 } from './ozi-fields';
+import { splitOziLine } from './ozi-text';
 import type { ParsedRoute, ParsedTrack, PltParseResult, RteParseResult, WptParseResult } from './parsed';
 
 const DEFAULT_LINE_WIDTH = 3;
 const DEFAULT_POINT_SIZE = 3;
 const DEFAULT_ROUTE_DASH = '8 4';
-
-/** No line of these files is anywhere near this long; longer ones are junk and skipped. */
-export const MAX_OZI_LINE = 65_536;
 
 /** Calls back with every line (split at LF, a CR before it dropped), without building a list. */
 function eachLine(text: unknown, fn: (line: string, index: number) => void): void {
@@ -34,16 +31,6 @@ function eachLine(text: unknown, fn: (line: string, index: number) => void): voi
   }
 }
 
-/**
- * The fields of a line (as splitCsvLine gives them), or null for a line too long to be one
- * of ours. Lines without quotes, nearly all of them, take the plain split.
- */
-export function splitOziLine(line: string): string[] | null {
-  if (line.length > MAX_OZI_LINE) return null;
-  if (line.indexOf('"') >= 0) return splitCsvLine(line);
-  return line.split(',').map((f) => f.trim());
-}
-
 /** Trimmed field n (1-based); "" when the line is shorter. */
 function field(fields: readonly string[], n: number): string {
   return fields[n - 1] ?? '';
@@ -53,11 +40,8 @@ function field(fields: readonly string[], n: number): string {
 
 /** A radius field that counts: a number ≥ 0 (decimal comma allowed) other than -777. */
 function radiusField(value: string | undefined): number | null {
-  if (value === undefined) return null;
-  const s = value.trim().replace(',', '.');
-  if (s === '') return null;
-  const n = Number(s);
-  return Number.isFinite(n) && n >= 0 && n !== OZI_NO_ALTITUDE ? n : null;
+  const n = parseStrictNumber(value, { decimalComma: true });
+  return n !== null && n >= 0 && n !== OZI_NO_ALTITUDE ? n : null;
 }
 
 /**
@@ -94,14 +78,14 @@ export function oziWaypointDescription(fields: readonly string[]): string {
 
 /**
  * Waypoints of a WPT file: the first four lines are the header whatever they hold; a line
- * needs at least 4 fields and a usable position in fields 3 and 4.
+ * needs at least 4 fields and a usable position in fields 3 and 4 (0,0 included).
  */
 export function parseWpt(text: string): WptParseResult {
   const result: WptParseResult = { waypoints: [], skipped: 0 };
   eachLine(text, (line, index) => {
     if (index < 4 || line.trim() === '') return;
     const f = splitOziLine(line);
-    const position = f && f.length >= 4 ? waypointPosition(f[2], f[3]) : null;
+    const position = f && f.length >= 4 ? parseTrackLatLng(f[2], f[3], true) : null;
     if (!f || !position) {
       result.skipped++;
       return;
@@ -134,8 +118,8 @@ const TAIL_FIELD = /^(-?\d+)?$/;
 export function isTrackHeaderRow(fields: readonly string[]): boolean {
   if (fields.length < 4) return false;
   if (!WHOLE.test(fields[0].trim()) || !WHOLE.test(fields[1].trim())) return false;
-  const colour = Number(fields[2].trim());
-  if (!Number.isInteger(colour) || colour < 0) return false;
+  const colour = fields[2].trim() === '' ? 0 : parseStrictNumber(fields[2]);
+  if (colour === null || !Number.isInteger(colour) || colour < 0) return false;
   const name = fields[3].trim();
   const nameIsText = name !== '' && !PLAIN_NUMBER.test(name);
   const hasTail = fields.length >= 7 && [4, 5, 6].every((i) => TAIL_FIELD.test(fields[i].trim()));
@@ -151,11 +135,8 @@ export function isTrackPointRow(fields: readonly string[]): boolean {
 /** Elevation (field 4, feet) and time (field 5, date number) of a point row. */
 export function parseOziTrackPointData(fields: readonly string[]): TrackPointData {
   const data: TrackPointData = {};
-  const alt = (fields[3] ?? '').trim().replace(',', '.');
-  if (alt !== '') {
-    const feet = Number(alt);
-    if (Number.isFinite(feet) && feet !== OZI_NO_ALTITUDE) data.ele = feet / FEET_PER_METRE;
-  }
+  const feet = parseStrictNumber(fields[3], { decimalComma: true });
+  if (feet !== null && feet !== OZI_NO_ALTITUDE) data.ele = feet / FEET_PER_METRE;
   const time = oziSerialToIso(fields[4]);
   if (time !== null) data.time = time;
   return data;

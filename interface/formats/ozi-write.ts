@@ -1,7 +1,7 @@
 // Writers of the OziExplorer WPT, PLT and RTE files: UTF-8 text, CR LF between lines and
-// no line break after the last one.
-import { csvField } from '../model';
-import type { LatLngLike, Route, Track, TrackPointData, Waypoint, WaypointData } from '../model';
+// no line break after the last one. Text fields go through oziTextField, so a comma in a
+// name does not shift the columns other programs read.
+import { parseIsoTime, type LatLngLike, type Route, type Track, type TrackPointData, type Waypoint, type WaypointData } from '../model';
 import {
   dateToOziSerial,
   FEET_PER_METRE,
@@ -11,6 +11,7 @@ import {
   isNullIslandCoord,
   OZI_NO_ALTITUDE,
 } from './ozi-fields';
+import { oziTextField } from './ozi-text';
 
 export const OZI_MIME_TYPE = 'text/plain';
 export const OZI_LINE_END = '\r\n';
@@ -37,7 +38,7 @@ export function buildOziWaypointRow(wp: Waypoint | WaypointData): string {
   const d = dataOf(wp);
   return [
     text(d.num),
-    csvField(text(d.name)),
+    oziTextField(d.name),
     Number(d.lat).toFixed(6),
     Number(d.lng).toFixed(6),
     '1',
@@ -45,7 +46,7 @@ export function buildOziWaypointRow(wp: Waypoint | WaypointData): string {
     '0',
     '0',
     String(hexToOziColor(text(d.color) || DEFAULT_WAYPOINT_COLOR)),
-    csvField(text(d.desc)),
+    oziTextField(d.desc),
     '0',
     '0',
     '',
@@ -72,8 +73,9 @@ export function buildWaypointsWPT(waypoints: readonly (Waypoint | WaypointData)[
 export function buildOziTrackPointRow(point: LatLngLike, data: TrackPointData | undefined, breakFlag: 0 | 1): string {
   const ele = data?.ele;
   const feet = typeof ele === 'number' && Number.isFinite(ele) ? ele * FEET_PER_METRE : 0;
-  const ms = typeof data?.time === 'string' && data.time !== '' ? Date.parse(data.time) : NaN;
-  const date = Number.isFinite(ms) ? new Date(ms) : null;
+  // ISO 8601 only: Date.parse would make a date of "foo 1" and read a time without a zone differently per engine.
+  const ms = parseIsoTime(data?.time);
+  const date = ms !== null ? new Date(ms) : null;
   return [
     point.lat.toFixed(8),
     point.lng.toFixed(8),
@@ -125,7 +127,7 @@ export function buildTracksPLT(tracks: readonly Track[]): string | null {
   exported.forEach((e, ti) => {
     e.points.forEach((p, pi) => rows.push(buildOziTrackPointRow(p.point, p.data, ti > 0 && pi === 0 ? 1 : 0)));
   });
-  const header = ['0', '2', String(hexToOziColor(first.color)), csvField(name), '1', '0', '2', '8421376'].join(',');
+  const header = ['0', '2', String(hexToOziColor(first.color)), oziTextField(name), '1', '0', '2', '8421376'].join(',');
   return [...PLT_HEADER, header, String(rows.length), ...rows].join(OZI_LINE_END);
 }
 
@@ -133,11 +135,11 @@ export function buildTracksPLT(tracks: readonly Track[]): string | null {
 export function buildRoutesRTE(routes: readonly Route[]): string {
   const out: string[] = [...RTE_HEADER];
   routes.forEach((route, ri) => {
-    out.push(['R', String(ri), csvField(text(route.name)), '', String(hexToOziColor(route.color))].join(','));
+    out.push(['R', String(ri), oziTextField(route.name), '', String(hexToOziColor(route.color))].join(','));
     (route.points ?? []).forEach((p, i) => {
       const n = String(i + 1);
       const label = text(route.labels?.[i]) || `КП${i + 1}`;
-      out.push(['W', String(ri), n, n, csvField(label), Number(p.lat).toFixed(6), Number(p.lng).toFixed(6)].join(','));
+      out.push(['W', String(ri), n, n, oziTextField(label), Number(p.lat).toFixed(6), Number(p.lng).toFixed(6)].join(','));
     });
   });
   return out.join(OZI_LINE_END);

@@ -13,9 +13,8 @@ import {
   parseOziLatLon,
   parseTrackLatLng,
 } from './ozi-fields';
-import { splitCsvLine } from '../model';
-import { seededRandom } from './fuzz';
-import { isTrackHeaderRow, MAX_OZI_LINE, oziWaypointDescription, parsePlt, parseRte, parseWpt, splitOziLine } from './ozi-read';
+import { isTrackHeaderRow, oziWaypointDescription, parsePlt, parseRte, parseWpt } from './ozi-read';
+import { MAX_OZI_LINE, splitOziLine } from './ozi-text';
 import { buildOziTrackPointRow, buildRoutesRTE, buildTracksPLT, buildWaypointsWPT } from './ozi-write';
 
 beforeAll(() => {
@@ -79,6 +78,8 @@ describe('field forms', () => {
     ['-1', 'fallback'],
     ['12.5', 'fallback'],
     ['abc', 'fallback'],
+    ['0xff', 'fallback'],
+    ['255 red', 'fallback'],
     [undefined, 'fallback'],
   ])('colour number %j → %j', (n, hex) => {
     expect(oziColorToHex(n, 'fallback')).toBe(hex);
@@ -89,7 +90,7 @@ describe('field forms', () => {
     expect(oziSerialToIso('45444.5')).toBe('2024-06-01T12:00:00.000Z');
     expect(oziSerialToIso('45444,5')).toBe('2024-06-01T12:00:00.000Z');
     expect(oziSerialToIso('45444.50011574')).toBe('2024-06-01T12:00:10.000Z');
-    for (const bad of ['0', '-1', '', 'abc', '1e300', undefined]) expect(oziSerialToIso(bad)).toBeNull();
+    for (const bad of ['0', '-1', '', 'abc', '1e300', '45444.5x', '0xb184', undefined]) expect(oziSerialToIso(bad)).toBeNull();
   });
 
   it('local date and time texts are zero-padded', () => {
@@ -98,9 +99,10 @@ describe('field forms', () => {
   });
 
   it('coordinate fields are read strictly, with a decimal comma, within the limit', () => {
-    expect([parseOziLatLon(' 55,5 ', 90), parseOziLatLon('-180', 180), parseOziLatLon('90.1', 90), parseOziLatLon('55x', 90), parseOziLatLon('', 90)]).toEqual([
+    expect([parseOziLatLon(' 55,5 ', 90), parseOziLatLon('-180', 180), parseOziLatLon('90.1', 90), parseOziLatLon('55x', 90), parseOziLatLon('', 90), parseOziLatLon('0x37', 90)]).toEqual([
       55.5,
       -180,
+      NaN,
       NaN,
       NaN,
       NaN,
@@ -120,11 +122,12 @@ describe('WPT', () => {
     expect(text).toBe(
       [
         ...WPT_HEAD,
-        '3,"A,B",55.500000,37.500000,1,1,0,0,4881119,"say ""hi""",0,0,,12.5,-777,,,,,,',
+        '3,A\u00d1B,55.500000,37.500000,1,1,0,0,4881119,say "hi",0,0,,12.5,-777,,,,,,',
         '4,C,-1.234568,100.000000,1,1,0,0,4881119,,0,0,,0,-777,,,,,,',
       ].join(CRLF),
     );
-    expect(text.split(CRLF)[4].split(',').length).toBe(22); // 21 fields, one of them holding a comma
+    // No quoting: programs that split at every comma see the same 21 columns.
+    expect(text.split(CRLF)[4].split(',').length).toBe(21);
   });
 
   const line = (fields: string) => [...WPT_HEAD, fields].join(CRLF);
@@ -165,13 +168,13 @@ describe('WPT', () => {
   });
 
   it('skips the first four lines whatever they hold, and lines without a usable position', () => {
-    const text = ['1,H1,55,37', '1,H2,55,37', 'x', 'y', '1,ok, 55.5 ,37.5x', '1,bad,north,37', '1,far,95,37', '1,,1', '', '2,  ,1,2'].join('\n');
+    const text = ['1,H1,55,37', '1,H2,55,37', 'x', 'y', '1,ok, 55.5 ,37.5', '1,bad,north,37', '1,junk,55.5,37.5x', '1,hex,0x37,37', '1,far,95,37', '1,,1', '', '2,  ,1,2'].join('\n');
     const r = parseWpt(text);
     expect(r.waypoints.map((w) => [w.name, w.lat, w.lng])).toEqual([
       ['ok', 55.5, 37.5],
       ['', 1, 2],
     ]);
-    expect(r.skipped).toBe(3);
+    expect(r.skipped).toBe(5);
   });
 
   it('reads back what it writes', () => {
@@ -260,14 +263,16 @@ describe('PLT', () => {
     ['decimal first field', '55.5,37.1,0,Name', false],
     ['too few fields', '0,2,255', false],
     ['negative colour', '0,2,-1,Name', false],
+    ['hexadecimal colour', '0,2,0xff,Name', false],
   ])('header test: %s', (_label, row, expected) => {
     expect(isTrackHeaderRow(row.split(','))).toBe(expected);
   });
 
   it('reads a file without the OziExplorer first line from its first line, named after the file', () => {
-    const r = parsePlt('55.1,37.1,0,328.084,45444.5\n55.2,37.2,0,-777,0\n55.3,37.3\n', 'Заезд.2024.plt');
-    expect(r.tracks.map((t) => [t.name, t.color, t.points.length])).toEqual([['Заезд.2024 1', null, 3]]);
-    expect(r.tracks[0].pointsData.map((d) => d.ele)).toEqual([100, undefined, undefined]);
+    const r = parsePlt('55.1,37.1,0,328.084,45444.5\n55.2,37.2,0,-777,0\n55.3,37.3\n55.4,37.4,0,328ft,45444.5x\n', 'Заезд.2024.plt');
+    expect(r.tracks.map((t) => [t.name, t.color, t.points.length])).toEqual([['Заезд.2024 1', null, 4]]);
+    expect(r.tracks[0].pointsData.map((d) => d.ele)).toEqual([100, undefined, undefined, undefined]);
+    expect(r.tracks[0].pointsData[3]).toEqual({});
   });
 
   it('starts a track at each header, skips the count line, and drops tracks of fewer than 2 points', () => {
@@ -316,7 +321,7 @@ describe('RTE', () => {
     expect(buildRoutesRTE(routes)).toBe(
       [
         ...RTE_HEAD,
-        'R,0,"Этап, 1",,4881119',
+        'R,0,Этап\u00d1 1,,4881119',
         'W,0,1,1,Старт,55.100000,37.100000',
         'W,0,2,2,КП2,55.200000,37.200000',
         'R,1,Второй,,255',
@@ -378,16 +383,7 @@ describe('bad input', () => {
   });
 });
 
-describe('line splitting', () => {
-  it('splits like the shared CSV splitter, quoted or not', () => {
-    const rand = seededRandom(7);
-    const alphabet = ['a', 'Я', ' ', '\t', ',', ',', '"', '""', '1', '-', '.'];
-    for (let k = 0; k < 2000; k++) {
-      const line = Array.from({ length: Math.floor(rand() * 30) }, () => alphabet[Math.floor(rand() * alphabet.length)]).join('');
-      expect(splitOziLine(line)).toEqual(splitCsvLine(line));
-    }
-  });
-
+describe('line length', () => {
   it('skips a line too long to be a record', () => {
     expect(splitOziLine('1,'.repeat(MAX_OZI_LINE))).toBeNull();
     const text = [...WPT_HEAD, `1,${'x'.repeat(MAX_OZI_LINE)},55,37`, '2,B,56,38'].join(CRLF);

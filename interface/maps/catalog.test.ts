@@ -21,6 +21,7 @@ describe('normalizeCatalog', () => {
         { id: 'a', name: 'Alpha', url: 'https://a/{z}/{x}/{y}.png', maxzoom: 16 },
         { key: 'b', label: 'Beta', url: 'https://b/{z}/{x}/{y}', maxZoom: 0, url_type: 'tms', subdomains: 'xy' },
         { key: 'c', label: 'Gamma', url: 'https://c/{z}/{x}/{y}', maxZoom: 12, maxzoom: 16, tms: 1 },
+        { key: 'd', label: 'Delta', url: 'https://d/{z}/{x}/{y}', maxZoom: '0x10', maxzoom: ' 15 ' },
       ],
     };
     const catalog = normalizeCatalog(doc, PROXY);
@@ -30,6 +31,7 @@ describe('normalizeCatalog', () => {
       { key: 'a', label: 'Alpha', url: 'https://a/{z}/{x}/{y}.png', subdomains: '', tms: false, maxZoom: 16, proxy: null },
       { key: 'b', label: 'Beta', url: 'https://b/{z}/{x}/{y}', subdomains: 'xy', tms: true, maxZoom: 18, proxy: null },
       { key: 'c', label: 'Gamma', url: 'https://c/{z}/{x}/{y}', subdomains: '', tms: true, maxZoom: 12, proxy: null },
+      { key: 'd', label: 'Delta', url: 'https://d/{z}/{x}/{y}', subdomains: '', tms: false, maxZoom: 15, proxy: null },
     ]);
   });
 
@@ -50,12 +52,15 @@ describe('normalizeCatalog', () => {
           { key: 'o1', label: 'O1', url: 'u/{z}/{x}/{y}', opacity: 0.45 },
           { key: 'o2', label: 'O2', url: 'u/{z}/{x}/{y}', opacity: 3 },
           { key: 'o3', label: 'O3', url: 'u/{z}/{x}/{y}', opacity: 'half' },
+          { key: 'o4', label: 'O4', url: 'u/{z}/{x}/{y}', opacity: '' },
+          { key: 'o5', label: 'O5', url: 'u/{z}/{x}/{y}', opacity: ' 0.3 ' },
+          { key: 'o6', label: 'O6', url: 'u/{z}/{x}/{y}', opacity: '0x1' },
         ],
       },
       PROXY,
     ).overlays;
-    expect(overlays.map((o) => o.opacity)).toEqual([0.45, 1, undefined]);
-    expect(overlays.map(overlayDefaultPercent)).toEqual([45, 100, 70]);
+    expect(overlays.map((o) => o.opacity)).toEqual([0.45, 1, undefined, undefined, 0.3, undefined]);
+    expect(overlays.map(overlayDefaultPercent)).toEqual([45, 100, 70, 70, 30, 70]);
   });
 
   it('drops entries that cannot make a layer and says why', () => {

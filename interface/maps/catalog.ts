@@ -2,6 +2,7 @@
 // base and overlay rows of the layer window from it. No DOM, no map.
 import { BUILTIN_LIST, DEFAULT_NATIVE_MAX_ZOOM, MAP_MAX_ZOOM, type BuiltinGroup } from './builtin-layers';
 import { getLayerEmoji } from './emoji';
+import { parseStrictNumber } from '../model';
 
 export interface CatalogEntry {
   key: string;
@@ -78,8 +79,8 @@ function normalizeEntry(raw: unknown, proxyBase: string | null): CatalogEntry | 
     maxZoom: zoomOf(e.maxZoom) ?? zoomOf(e.maxzoom) ?? DEFAULT_NATIVE_MAX_ZOOM,
     proxy,
   };
-  const opacity = typeof e.opacity === 'number' ? e.opacity : typeof e.opacity === 'string' ? Number(e.opacity) : NaN;
-  if (Number.isFinite(opacity)) entry.opacity = Math.min(1, Math.max(0, opacity));
+  const opacity = parseStrictNumber(e.opacity);
+  if (opacity !== null) entry.opacity = Math.min(1, Math.max(0, opacity));
   return entry;
 }
 
@@ -99,8 +100,8 @@ function subdomainText(value: unknown): string {
 
 /** A positive whole zoom (0 counts as absent), capped at the map's maximum. */
 function zoomOf(value: unknown): number | undefined {
-  const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() ? Number(value) : NaN;
-  if (!Number.isFinite(n)) return undefined;
+  const n = parseStrictNumber(value);
+  if (n === null) return undefined;
   const z = Math.floor(n);
   return z >= 1 ? Math.min(z, MAP_MAX_ZOOM) : undefined;
 }

@@ -26,6 +26,17 @@ describe('validateCustomLayerForm', () => {
     expect(validateCustomLayerForm({ ...form, maxZoom: '40' })).toMatchObject({ layer: { maxZoom: 22 } });
     expect(validateCustomLayerForm({ ...form, maxZoom: '0' })).toMatchObject({ layer: { maxZoom: 1 } });
   });
+
+  it.each([
+    ['17z', 18],
+    ['0x10', 18],
+    [' 15 ', 15],
+    ['15.9', 15],
+  ])('a zoom written %j reads as %d (only a whole number counts)', (maxZoom, want) => {
+    expect(validateCustomLayerForm({ ...form, maxZoom })).toMatchObject({ layer: { maxZoom: want } });
+    const xml = `<map><name>m</name><url>{z}/{x}/{y}</url><maxZoom>${maxZoom}</maxZoom></map>`;
+    expect(parseLayerXml(xml, 'm.xml')).toMatchObject({ layer: { maxZoom: want } });
+  });
 });
 
 describe('ids and the stored list', () => {

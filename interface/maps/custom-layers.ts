@@ -1,6 +1,7 @@
 // User tile layers: the stored list, form validation and the XML layer definitions of other map
 // programs (Locus `{$x}` and SAS Planet `{$zoom}` placeholder forms). No DOM access beyond XML parsing.
 import { DEFAULT_NATIVE_MAX_ZOOM, MAP_MAX_ZOOM } from './builtin-layers';
+import { parseStrictInteger } from '../model';
 
 export const CUSTOM_LAYERS_KEY = 'vmd-custom-layers';
 export const CUSTOM_LAYER_PREFIX = 'custom:';
@@ -22,10 +23,10 @@ export function hasTilePlaceholders(template: string): boolean {
   return template.includes('{x}') && template.includes('{y}') && template.includes('{z}');
 }
 
-/** A whole zoom within the map's range; `fallback` for text that is no number. */
+/** A whole zoom within the map's range; `fallback` for text that is not wholly a number ("17z"). */
 export function zoomFromText(text: unknown, fallback = DEFAULT_NATIVE_MAX_ZOOM): number {
-  const n = Number.parseInt(String(text ?? '').trim(), 10);
-  if (!Number.isFinite(n)) return fallback;
+  const n = parseStrictInteger(text);
+  if (n === null) return fallback;
   return Math.min(MAP_MAX_ZOOM, Math.max(1, n));
 }
 

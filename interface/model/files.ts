@@ -1,5 +1,6 @@
 // Stored GPX documents and the registry of opened files, as lists with their record rules.
 // Which files get registered, and when the registry is pruned, is the file flow's business.
+import { parseStrictNumber } from './numbers';
 import { ensureImportedGpxMeta, getIsoNow, makeEntityId, normalizeIso, SOURCE_DESKTOP } from './meta';
 import { lists } from './state';
 import type { ImportedGpxFile, LoadedSourceFile, SourceEntityCounts, SourceEntityIds } from './types';
@@ -80,8 +81,8 @@ export function normalizeSourceEntityIds(ids: Partial<Record<keyof SourceEntityI
 }
 
 function count(value: unknown): number {
-  const n = Number(value);
-  return Number.isFinite(n) && n >= 0 ? Math.floor(n) : 0;
+  const n = parseStrictNumber(value);
+  return n !== null && n >= 0 ? Math.floor(n) : 0;
 }
 
 export function normalizeSourceEntityCounts(

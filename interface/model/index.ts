@@ -90,6 +90,10 @@ export {
   splitCsvLine,
   WAYPOINT_NAME_MAX,
 } from './text';
+export { parseStrictInteger, parseStrictNumber } from './numbers';
+export { localTimeZoneOffset, localToUtc, parseIsoTime } from './iso-time';
+export type { TimeZoneOffset } from './iso-time';
+export type { DisplaySettings } from './settings';
 
 export {
   addWaypointRecord,
@@ -190,7 +194,6 @@ export type { UndoHandler } from './undo';
 
 export { installModelUndoHandlers } from './undo-kinds';
 export { clearDataForSnapshot } from './reset';
-export { installModelShellHooks, workingDataCounts } from './shell-link';
 
 export { DEFAULT_SYMBOL, garminSymbolMap, garminToEmoji } from './symbols';
 export {
@@ -200,6 +203,8 @@ export {
   DEFAULT_MAP_VIEW,
   parseAppState,
   setSnapshotMapHooks,
+  setSnapshotSettingsHooks,
+  snapshotMapHooks,
 } from './snapshot';
 export type {
   AppState,
@@ -212,35 +217,8 @@ export type {
   AppStateWaypoint,
   AppStateWaypointSet,
   SnapshotMapHooks,
+  SnapshotSettingsHooks,
 } from './snapshot';
-export {
-  FILE_SAVE_INTERVAL_MS,
-  installSnapshotAutosave,
-  installStateFileAutosave,
-  isStateRestored,
-  loadStateFromFile,
-  LOCAL_SAVE_INTERVAL_MS,
-  MAP_VIEW_KEY,
-  readMapViewRecord,
-  restoreMapView,
-  restoreState,
-  restoreWorkingState,
-  saveState,
-  saveStateToFile,
-  SESSION_RESTORED_MESSAGE,
-  STATE_KEY,
-} from './persistence';
-export type { MapViewRecord } from './persistence';
-export {
-  getWorkingDirectory,
-  initWorkingDirectory,
-  installWorkingDirectoryHooks,
-  joinPath,
-  SESSION_FILE_NAME,
-  sessionFilePath,
-  WORKDIR_NAME,
-  WORKDIR_SUBFOLDERS,
-} from './workdir';
 export {
   clearDataCounts,
   clearDataItems,
@@ -250,4 +228,3 @@ export {
   MAIN_SET_NAME,
 } from './clear-data';
 export type { ClearDataCounts, ClearDataItem } from './clear-data';
-export { clearSelectedDataConfirmed, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './clear-dialog';

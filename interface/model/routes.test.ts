@@ -28,6 +28,7 @@ function waypoint(pos: { lat: number; lng: number }, name: string, radius = 0, i
 describe('list normalisation', () => {
   it.each([
     [[50, 0, -3, NaN, '25', 'x', null, Infinity], 8, [50, 0, 0, 0, 25, 0, 0, 0]],
+    [['0x19', '25 m', ' 25 '], 3, [0, 0, 25]],
     [[10], 3, [10, 0, 0]],
     [[10, 20, 30], 2, [10, 20]],
     [undefined, 2, [0, 0]],
@@ -188,7 +189,7 @@ describe('files and registry records', () => {
       path: '/home/u/a.plt',
       format: 'PLT',
       updatedAt: '2024-01-01',
-      entityCounts: { waypoints: '2', tracks: -1 },
+      entityCounts: { waypoints: '2', tracks: -1, routes: '0x3' },
       entityIds: { waypoints: [' wp-1 ', '', 'wp-1', 'wp-2'], tracks: [3, '3', 4] },
     });
     expect(e).toMatchObject({

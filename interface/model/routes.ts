@@ -1,6 +1,7 @@
 // Checkpoint route records: construction defaults, the parallel-list invariant, the
 // effective capture radius of a checkpoint and its linked waypoint. Building and editing
 // belong to the route tool.
+import { parseStrictNumber } from './numbers';
 import { distanceMeters } from './geo';
 import { ensureRouteMeta, normalizeIso } from './meta';
 import { modelEvents } from './events';
@@ -36,10 +37,8 @@ function countFor(route: Route, count?: unknown): number {
 }
 
 function radiusEntry(value: unknown): number {
-  let n = NaN;
-  if (typeof value === 'number') n = value;
-  else if (typeof value === 'string' && value.trim() !== '') n = Number(value.trim());
-  return Number.isFinite(n) && n > 0 ? n : 0;
+  const n = parseStrictNumber(value);
+  return n !== null && n > 0 ? n : 0;
 }
 
 function waypointIdEntry(value: unknown): string | null {

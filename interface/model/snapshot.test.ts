@@ -1,46 +1,44 @@
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 type Model = typeof import('./index');
-let m: Model;
+let model: Model;
 
 beforeEach(async () => {
   vi.resetModules();
   document.body.innerHTML = '';
   localStorage.clear();
-  m = await import('./index');
-  m.installModelUndoHandlers();
+  model = await import('./index');
+  model.installModelUndoHandlers();
 });
 
 const at = (lat: number, lng = 37) => ({ lat, lng });
 
 /** A small working state made through the model's operations. */
 function makeData() {
-  const wp1 = m.addWaypointRecord(at(55.1), 'Старт', { icon: 'Flag, Blue', radius: 50 })!;
-  const wp2 = m.addWaypointRecord(at(55.2), undefined, { icon: 'AB' })!;
-  const set2 = m.createWaypointSet('Второй');
-  const wp3 = m.addWaypointRecord(at(55.3), 'X', { icon: 'unknown symbol name' })!;
-  m.setWaypointSetVisibility(set2.id, false);
-  const track = m.makeTrackRecord([at(55.1), at(55.2), at(55.3)], 'Трек А', { color: '#112233' });
+  const wp1 = model.addWaypointRecord(at(55.1), 'Старт', { icon: 'Flag, Blue', radius: 50 })!;
+  const wp2 = model.addWaypointRecord(at(55.2), undefined, { icon: 'AB' })!;
+  const set2 = model.createWaypointSet('Второй');
+  const wp3 = model.addWaypointRecord(at(55.3), 'X', { icon: 'unknown symbol name' })!;
+  model.setWaypointSetVisibility(set2.id, false);
+  const track = model.makeTrackRecord([at(55.1), at(55.2), at(55.3)], 'Трек А', { color: '#112233' });
   track.pointsData = [{ ele: 100, time: '2024-05-01T10:00:00Z' }, {}, { hr: 120 }];
-  m.appendTrack(track);
-  const drawing = m.makeTrackRecord([at(56), at(56.1)]);
+  model.appendTrack(track);
+  const drawing = model.makeTrackRecord([at(56), at(56.1)]);
   drawing.isNew = true;
-  m.appendTrack(drawing);
-  const route = m.makeRouteRecord([at(55.1), at(55.2), at(55.3)], 'М1', ['A', 'B'], { dashArray: '' });
+  model.appendTrack(drawing);
+  const route = model.makeRouteRecord([at(55.1), at(55.2), at(55.3)], 'М1', ['A', 'B'], { dashArray: '' });
   route.pointRadii = [25, '40' as unknown as number, null as unknown as number];
   route.pointWaypointIds = [wp1.wpData.id, undefined as unknown as null, null];
-  m.appendRoute(route);
-  m.addImportedGpxFile({ id: 'gpx-1', name: 'a.gpx', content: '<gpx/>', importedAt: '2024-05-01T00:00:00Z' });
-  m.putLoadedSourceFile(m.makeLoadedSourceRecord({ name: 'a.gpx', path: '/d/a.gpx', format: 'gpx', entityIds: { waypoints: [wp1.wpData.id] } }));
+  model.appendRoute(route);
+  model.addImportedGpxFile({ id: 'gpx-1', name: 'a.gpx', content: '<gpx/>', importedAt: '2024-05-01T00:00:00Z' });
+  model.putLoadedSourceFile(model.makeLoadedSourceRecord({ name: 'a.gpx', path: '/d/a.gpx', format: 'gpx', entityIds: { waypoints: [wp1.wpData.id] } }));
   return { wp1, wp2, wp3, set2, track, drawing, route };
 }
 
 describe('collectState', () => {
   it('writes every key, translates symbol names, leaves drawn-for-the-first-time tracks out', () => {
     const { wp1 } = makeData();
-    const state = m.collectState();
+    const state = model.collectState();
     expect(Object.keys(state)).toEqual([
       'version', 'map', 'counters', 'waypointSets', 'activeSetId', 'waypoints', 'tracks', 'routes', 'settings', 'gpxFiles', 'loadedSourceFiles',
     ]);
@@ -96,26 +94,26 @@ describe('collectState', () => {
   });
 
   it('writes an empty source as "desktop" and empty times as null, and reads the map through its hooks', () => {
-    const track = m.makeTrackRecord([at(55), at(56)]);
-    m.appendTrack(track);
+    const track = model.makeTrackRecord([at(55), at(56)]);
+    model.appendTrack(track);
     track.source = '';
     track.syncedAt = '' as unknown as null;
-    m.setSnapshotMapHooks({
+    model.setSnapshotMapHooks({
       view: () => ({ center: { lat: 60, lng: 30 }, zoom: 7, layer: 'custom:Моя' }),
       setLayer: () => {},
       setView: () => {},
       onMoveEnd: () => {},
     });
-    const state = m.collectState();
+    const state = model.collectState();
     expect(state.tracks[0]).toMatchObject({ source: 'desktop', syncedAt: null });
     expect(state.map).toEqual({ center: { lat: 60, lng: 30 }, zoom: 7, layer: 'custom:Моя' });
   });
 
   it('survives JSON and applying: the next snapshot is the same', () => {
     makeData();
-    const first = m.collectState();
-    expect(m.applyState(JSON.parse(JSON.stringify(first)))).toBe(true);
-    expect(m.collectState()).toEqual(first);
+    const first = model.collectState();
+    expect(model.applyState(JSON.parse(JSON.stringify(first)))).toBe(true);
+    expect(model.collectState()).toEqual(first);
   });
 });
 
@@ -128,11 +126,11 @@ describe('parseAppState', () => {
     ['empty', ''],
     ['null', 'null'],
   ])('ignores %s', (_label, text) => {
-    expect(m.parseAppState(text)).toBeNull();
+    expect(model.parseAppState(text)).toBeNull();
   });
 
   it('takes a version-1 object', () => {
-    expect(m.parseAppState('{"version":1}')).toEqual({ version: 1 });
+    expect(model.parseAppState('{"version":1}')).toEqual({ version: 1 });
   });
 });
 
@@ -142,21 +140,21 @@ function wp(num: number, extra: Record<string, unknown> = {}) {
 
 describe('applyState', () => {
   it('without counters leaves wpCounter at the highest number + 1', () => {
-    m.applyState({ version: 1, waypointSets: [{ id: 1, name: 'A', visible: true }], waypoints: [1, 2, 3, 4, 5].map((n) => wp(n)) });
-    expect(m.waypoints).toHaveLength(5);
-    expect(m.wpCounter).toBe(6);
-    expect(m.waypointSets[0].waypoints).toHaveLength(5);
+    model.applyState({ version: 1, waypointSets: [{ id: 1, name: 'A', visible: true }], waypoints: [1, 2, 3, 4, 5].map((n) => wp(n)) });
+    expect(model.waypoints).toHaveLength(5);
+    expect(model.wpCounter).toBe(6);
+    expect(model.waypointSets[0].waypoints).toHaveLength(5);
   });
 
   it("takes the snapshot's counters; the set counter never drops below an existing set", () => {
-    m.applyState({
+    model.applyState({
       version: 1,
       counters: { wpCounter: 40, trackIdCounter: 9, routeIdCounter: 7, waypointSetIdCounter: 2 },
       waypointSets: [{ id: 5, name: 'A' }],
       waypoints: [wp(3, { setId: 5 })],
     });
-    expect([m.wpCounter, m.trackIdCounter, m.routeIdCounter, m.waypointSetIdCounter]).toEqual([40, 9, 7, 6]);
-    expect(m.activeSetId).toBe(5);
+    expect([model.wpCounter, model.trackIdCounter, model.routeIdCounter, model.waypointSetIdCounter]).toEqual([40, 9, 7, 6]);
+    expect(model.activeSetId).toBe(5);
   });
 
   it('replaces what was there, in order, through the model events, the map last', () => {
@@ -165,18 +163,18 @@ describe('applyState', () => {
     type Named = { wpData?: { name: string }; name?: string; waypoint?: { wpData: { name: string } } } | undefined;
     const events = ['waypointRemoved', 'waypointRestored', 'waypointsChanged', 'setsChanged', 'trackRemoved', 'trackAdded', 'tracksChanged', 'routeRemoved', 'routeAdded', 'routesChanged', 'sourceFilesChanged'] as const;
     for (const name of events) {
-      m.modelEvents.on(name, (payload: unknown) => {
+      model.modelEvents.on(name, (payload: unknown) => {
         const arg = payload as Named;
         calls.push(arg ? `${name}:${arg.wpData?.name ?? arg.waypoint?.wpData.name ?? arg.name}` : name);
       });
     }
-    m.setSnapshotMapHooks({
+    model.setSnapshotMapHooks({
       view: () => ({ center: { lat: 0, lng: 0 }, zoom: 3, layer: 'OpenStreetMap' }),
       setLayer: (name) => calls.push(`setLayer:${name}`),
       setView: (c, z) => calls.push(`setView:${c.lat},${c.lng},${z}`),
       onMoveEnd: () => {},
     });
-    m.applyState({
+    model.applyState({
       version: 1,
       map: { center: { lat: 61, lng: 31 }, zoom: 12, layer: 'ESRI Satellite' },
       waypointSets: [{ id: 1, name: 'A' }],
@@ -191,42 +189,42 @@ describe('applyState', () => {
       'trackAdded:T', 'tracksChanged', 'routeAdded:R', 'routesChanged', 'sourceFilesChanged',
       'setLayer:ESRI Satellite', 'setView:61,31,12',
     ]);
-    expect(m.importedGpxFiles).toHaveLength(0);
-    expect(m.loadedSourceFiles).toHaveLength(0);
+    expect(model.importedGpxFiles).toHaveLength(0);
+    expect(model.loadedSourceFiles).toHaveLength(0);
   });
 
   it('a snapshot without sets keeps the active set id; a missing active set falls to the first', () => {
-    m.createWaypointSet('A');
-    m.createWaypointSet('B');
+    model.createWaypointSet('A');
+    model.createWaypointSet('B');
     const redraws = vi.fn();
-    m.modelEvents.on('setsChanged', redraws);
-    m.applyState({ version: 1 });
-    expect(m.waypointSets).toHaveLength(0);
-    expect(m.activeSetId).toBe(2);
+    model.modelEvents.on('setsChanged', redraws);
+    model.applyState({ version: 1 });
+    expect(model.waypointSets).toHaveLength(0);
+    expect(model.activeSetId).toBe(2);
     // the selector must drop the cleared sets
     expect(redraws).toHaveBeenCalledTimes(1);
-    m.applyState({ version: 1, waypointSets: [{ id: 7, name: 'C' }, { id: 8, name: 'D', visible: false }], activeSetId: null });
-    expect(m.activeSetId).toBe(7);
-    expect(m.waypointSets.map((s) => s.visible)).toEqual([true, false]);
+    model.applyState({ version: 1, waypointSets: [{ id: 7, name: 'C' }, { id: 8, name: 'D', visible: false }], activeSetId: null });
+    expect(model.activeSetId).toBe(7);
+    expect(model.waypointSets.map((s) => s.visible)).toEqual([true, false]);
   });
 
   it('a waypoint whose set is gone is kept as an orphan and listed for deletion on its own', () => {
-    m.applyState({ version: 1, waypointSets: [{ id: 1, name: 'A' }], waypoints: [wp(1), wp(2, { setId: 9 }), wp(3, { setId: null })] });
-    expect(m.waypoints.map((w) => w.wpData.name)).toEqual(['w1', 'w2', 'w3']);
-    expect(m.waypointSets[0].waypoints.map((w) => w.wpData.name)).toEqual(['w1']);
-    expect(m.waypoints.filter(m.isOrphanWaypoint).map((w) => w.setId)).toEqual([9, null]);
-    expect(m.clearDataItems().find((i) => i.key === 'wpt-orphan')).toEqual({ key: 'wpt-orphan', title: 'Точки без набора', detail: '2 точек' });
+    model.applyState({ version: 1, waypointSets: [{ id: 1, name: 'A' }], waypoints: [wp(1), wp(2, { setId: 9 }), wp(3, { setId: null })] });
+    expect(model.waypoints.map((w) => w.wpData.name)).toEqual(['w1', 'w2', 'w3']);
+    expect(model.waypointSets[0].waypoints.map((w) => w.wpData.name)).toEqual(['w1']);
+    expect(model.waypoints.filter(model.isOrphanWaypoint).map((w) => w.setId)).toEqual([9, null]);
+    expect(model.clearDataItems().find((i) => i.key === 'wpt-orphan')).toEqual({ key: 'wpt-orphan', title: 'Точки без набора', detail: '2 точек' });
   });
 
   it('fills waypoint defaults and skips entries that cannot be waypoints', () => {
-    m.applyState({ version: 1, waypoints: [{ lat: 55, lng: 37, num: 2 }, null, 'x', { lat: 'a', lng: 37 }, { lat: 95, lng: 37 }] });
-    expect(m.waypoints).toHaveLength(1);
-    expect(m.waypoints[0].wpData).toMatchObject({ name: 'wp2', desc: '', icon: '⬤', radius: 0, source: 'desktop', syncedAt: null });
-    expect(m.waypoints[0].wpData.id).toMatch(/^wp-/);
+    model.applyState({ version: 1, waypoints: [{ lat: 55, lng: 37, num: 2 }, null, 'x', { lat: 'a', lng: 37 }, { lat: 95, lng: 37 }] });
+    expect(model.waypoints).toHaveLength(1);
+    expect(model.waypoints[0].wpData).toMatchObject({ name: 'wp2', desc: '', icon: '⬤', radius: 0, source: 'desktop', syncedAt: null });
+    expect(model.waypoints[0].wpData.id).toMatch(/^wp-/);
   });
 
   it('drops unusable track points with their data, and a track left with one point; a one-point route stays', () => {
-    m.applyState({
+    model.applyState({
       version: 1,
       tracks: [
         { id: 1, name: 'один', points: [at(55), { lat: 0, lng: 0 }, { lat: 91, lng: 0 }, { lat: 'x', lng: 1 }] },
@@ -240,16 +238,16 @@ describe('applyState', () => {
       ],
       routes: [{ id: 1, name: 'одна КП', points: [at(55)], pointRadii: [40] }],
     });
-    expect(m.tracks.map((t) => t.name)).toEqual(['два', 'без данных']);
-    expect(m.tracks[0].points).toEqual([at(55), at(56), at(57)]);
-    expect(m.tracks[0].pointsData).toEqual([{ ele: 1 }, { ele: 3 }, {}]);
-    expect(m.tracks[1].pointsData).toEqual([]);
-    expect(m.routes).toHaveLength(1);
-    expect(m.routes[0]).toMatchObject({ points: [at(55)], labels: ['КП1'], pointRadii: [40], pointWaypointIds: [null] });
+    expect(model.tracks.map((t) => t.name)).toEqual(['два', 'без данных']);
+    expect(model.tracks[0].points).toEqual([at(55), at(56), at(57)]);
+    expect(model.tracks[0].pointsData).toEqual([{ ele: 1 }, { ele: 3 }, {}]);
+    expect(model.tracks[1].pointsData).toEqual([]);
+    expect(model.routes).toHaveLength(1);
+    expect(model.routes[0]).toMatchObject({ points: [at(55)], labels: ['КП1'], pointRadii: [40], pointWaypointIds: [null] });
   });
 
   it('applies track and route creation rules and keeps their parallel lists aligned', () => {
-    m.applyState({
+    model.applyState({
       version: 1,
       tracks: [{ id: 3, points: [at(55), at(56)], width: 0, visible: false }, { id: 3, name: 'дубль', points: [at(55), at(56)] }],
       routes: [
@@ -263,11 +261,11 @@ describe('applyState', () => {
       ],
       counters: {},
     });
-    expect(m.tracks[0]).toMatchObject({ id: 3, name: 'Трек 3', color: m.trackPaletteColor(3), width: 3, pointSize: 3, visible: false });
+    expect(model.tracks[0]).toMatchObject({ id: 3, name: 'Трек 3', color: model.trackPaletteColor(3), width: 3, pointSize: 3, visible: false });
     // a repeated id takes the next free one
-    expect(m.tracks[1].id).toBe(4);
-    expect(m.trackIdCounter).toBe(5);
-    expect(m.routes[0]).toMatchObject({
+    expect(model.tracks[1].id).toBe(4);
+    expect(model.trackIdCounter).toBe(5);
+    expect(model.routes[0]).toMatchObject({
       name: 'Маршрут 2',
       dashArray: '',
       points: [at(55), at(56), at(57)],
@@ -281,7 +279,7 @@ describe('applyState', () => {
   it('stored GPX documents and registry entries get their missing ids, times, keys and formats', () => {
     vi.useFakeTimers({ now: new Date('2025-01-02T03:04:05Z'), toFake: ['Date'] });
     try {
-      m.applyState({
+      model.applyState({
         version: 1,
         gpxFiles: [{ name: 'a.gpx', content: 'x', importedAt: '2024-05-01T00:00:00Z' }, 'junk'],
         loadedSourceFiles: [
@@ -292,15 +290,15 @@ describe('applyState', () => {
     } finally {
       vi.useRealTimers();
     }
-    expect(m.importedGpxFiles[0]).toMatchObject({
+    expect(model.importedGpxFiles[0]).toMatchObject({
       name: 'a.gpx',
       createdAt: '2024-05-01T00:00:00.000Z',
       updatedAt: '2024-05-01T00:00:00.000Z',
       source: 'desktop',
       syncedAt: null,
     });
-    expect(m.importedGpxFiles[0].id).toMatch(/^gpx-/);
-    const [plt, gpx] = m.loadedSourceFiles;
+    expect(model.importedGpxFiles[0].id).toMatch(/^gpx-/);
+    const [plt, gpx] = model.loadedSourceFiles;
     expect(plt).toMatchObject({
       key: 'plt::/d/Трек.PLT',
       format: 'plt',
@@ -315,64 +313,22 @@ describe('applyState', () => {
 
   it('moves the map only where the snapshot says so', () => {
     const calls: string[] = [];
-    m.setSnapshotMapHooks({
+    model.setSnapshotMapHooks({
       view: () => ({ center: { lat: 0, lng: 0 }, zoom: 3, layer: 'OpenStreetMap' }),
       setLayer: (name) => calls.push(`layer ${name}`),
       setView: (c, z) => calls.push(`view ${c.lat} ${c.lng} ${z}`),
       onMoveEnd: () => {},
     });
-    m.applyState({ version: 1, map: { center: { lat: 1, lng: 2 }, zoom: 5, layer: 'OpenStreetMap' } });
-    m.applyState({ version: 1, map: { center: { lat: 'x', lng: 2 }, zoom: 5, layer: 'Яндекс Спутник' } });
-    m.applyState({ version: 1, map: { center: { lat: 1, lng: 2 } } });
-    m.applyState({ version: 1, map: 'nowhere' });
+    model.applyState({ version: 1, map: { center: { lat: 1, lng: 2 }, zoom: 5, layer: 'OpenStreetMap' } });
+    model.applyState({ version: 1, map: { center: { lat: 'x', lng: 2 }, zoom: 5, layer: 'Яндекс Спутник' } });
+    model.applyState({ version: 1, map: { center: { lat: 1, lng: 2 } } });
+    model.applyState({ version: 1, map: 'nowhere' });
     expect(calls).toEqual(['view 1 2 5', 'layer Яндекс Спутник']);
   });
 
   it('answers false and changes nothing for something that is not an object', () => {
     makeData();
-    for (const bad of [null, 'x', 5, [1]]) expect(m.applyState(bad)).toBe(false);
-    expect(m.waypoints).toHaveLength(3);
-  });
-});
-
-describe('the settings block', () => {
-  beforeEach(() => {
-    const dir = path.dirname(new URL(import.meta.url).pathname);
-    document.body.innerHTML = readFileSync(path.join(dir, '../shell/window-settings.html'), 'utf8');
-  });
-
-  const control = (id: string) => document.getElementById(id) as HTMLInputElement;
-
-  it('reads each control with its fallback; absent controls give the defaults', () => {
-    control('setting-default-radius').value = '0';
-    control('setting-icon-size').value = '24';
-    control('setting-color-wpt').value = '#123456';
-    // a number field that reads as nothing
-    control('setting-track-width').type = 'text';
-    control('setting-track-width').value = '';
-    control('setting-live-marker-size').remove();
-    const settings = m.collectState().settings;
-    expect(settings).toMatchObject({ defaultRadius: 0, iconSize: 24, colorWpt: '#123456', trackWidth: 3, liveMarkerSize: 3, theme: 'dark' });
-    control('setting-default-radius').type = 'text';
-    control('setting-default-radius').value = '-4';
-    expect(m.collectState().settings.defaultRadius).toBe(30);
-    document.body.innerHTML = '';
-    expect(m.collectState().settings).toEqual({
-      defaultRadius: 30, colorWpt: '#df7a4a', colorTrack: '#4adf7a', colorRoute: '#4a8adf', colorRadiusFill: '#4a8adf',
-      colorRadiusStroke: '#4a8adf', radiusOpacity: 15, colorOsrm: '#4a8adf', colorSearch: '#4a8adf', iconSize: 16,
-      trackWidth: 3, liveMarkerSize: 3, liveLabelSize: 3, theme: 'dark',
-    });
-  });
-
-  it('applying sets the present values, their slider texts and the theme', () => {
-    m.applyState({ version: 1, settings: { iconSize: 20, radiusOpacity: 35, liveLabelSize: 7, colorRoute: '#abcdef', colorWpt: 'red', theme: 'light' } });
-    expect(control('setting-icon-size').value).toBe('20');
-    expect(document.getElementById('setting-icon-size-value')?.textContent).toBe('20px');
-    expect(document.getElementById('setting-radius-opacity-value')?.textContent).toBe('35%');
-    expect(document.getElementById('setting-live-label-size-value')?.textContent).toBe('7');
-    expect(control('setting-color-route').value).toBe('#abcdef');
-    expect(control('setting-color-wpt').value).toBe('#df7a4a');
-    expect(document.documentElement.getAttribute('data-theme')).toBe('light');
-    expect(localStorage.getItem('vmd-theme')).toBe('light');
+    for (const bad of [null, 'x', 5, [1]]) expect(model.applyState(bad)).toBe(false);
+    expect(model.waypoints).toHaveLength(3);
   });
 });

@@ -1,8 +1,9 @@
 // The AppState snapshot: the whole working state as one JSON document, and applying one back.
 // The map is reached through hooks that the document start-up installs, so the model stays
-// free of the map library; the settings come from the settings window's controls.
-import { applySettingsValues, readSettingsValues } from '../shell/settings-window';
-import type { DisplaySettings } from '../shell/settings-values';
+// free of the map library; the settings are read and applied the same way, through the
+// settings window's reader and applier handed in by the start-up.
+import { parseStrictNumber } from './numbers';
+import type { DisplaySettings } from './settings';
 import { addImportedGpxFile, makeLoadedSourceRecord, normalizeFileFormat, putLoadedSourceFile } from './files';
 import { ensureImportedGpxMeta, ensureRouteMeta, ensureTrackMeta, ensureWaypointMeta, SOURCE_DESKTOP } from './meta';
 import { modelEvents } from './events';
@@ -119,7 +120,7 @@ export interface AppState {
   waypoints: AppStateWaypoint[];
   tracks: AppStateTrack[];
   routes: AppStateRoute[];
-  settings: DisplaySettings;
+  settings: Partial<DisplaySettings>;
   gpxFiles: AppStateGpxFile[];
   loadedSourceFiles: AppStateSourceFile[];
 }
@@ -143,6 +144,25 @@ export const DEFAULT_MAP_VIEW: Readonly<AppStateMap> = Object.freeze({
 });
 
 let mapHooks: SnapshotMapHooks | null = null;
+
+/** What the settings window offers the snapshot; installed once by the document start-up. */
+export interface SnapshotSettingsHooks {
+  /** The settings as the window shows them. */
+  read(): DisplaySettings;
+  /** Sets the values a snapshot holds (unusable ones are left as they are). */
+  apply(settings: Record<string, unknown>): void;
+}
+
+let settingsHooks: SnapshotSettingsHooks | null = null;
+
+export function setSnapshotSettingsHooks(hooks: SnapshotSettingsHooks | null): void {
+  settingsHooks = hooks;
+}
+
+/** Without a settings window (units of the model alone) a snapshot carries no settings. */
+function currentSettings(): Partial<DisplaySettings> {
+  return settingsHooks?.read() ?? {};
+}
 
 export function setSnapshotMapHooks(hooks: SnapshotMapHooks | null): void {
   mapHooks = hooks;
@@ -182,8 +202,7 @@ function plainPoints(points: readonly LatLngLike[] | undefined): LatLngLike[] {
 }
 
 function radiusNumber(value: unknown): number {
-  const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN;
-  return Number.isFinite(n) ? n : 0;
+  return parseStrictNumber(value) ?? 0;
 }
 
 function currentMapView(): AppStateMap {
@@ -282,7 +301,7 @@ export function collectState(): AppState {
     waypoints,
     tracks,
     routes,
-    settings: readSettingsValues(),
+    settings: currentSettings(),
     gpxFiles,
     loadedSourceFiles,
   };
@@ -444,7 +463,7 @@ export function applyState(state: unknown): boolean {
   applyWaypoints(state, counters);
   applyTracks(state, counters);
   applyRoutes(state, counters);
-  if (isObject(state.settings)) applySettingsValues(state.settings);
+  if (isObject(state.settings)) settingsHooks?.apply(state.settings);
   for (const entry of objectsOf(state.gpxFiles)) addImportedGpxFile(entry);
   applySourceFiles(state);
   applyMap(state);

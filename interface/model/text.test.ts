@@ -82,6 +82,8 @@ describe('parsePositiveNumber', () => {
     [null, 0],
     ['Infinity', 0],
     ['1,2,3', 0],
+    ['0x10', 0],
+    ['12abc', 0],
   ])('%j → %d', (value, expected) => {
     expect(parsePositiveNumber(value)).toBe(expected);
   });

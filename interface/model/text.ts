@@ -1,4 +1,5 @@
 // Text helpers for markup, XML, CSV-like file lines and typed numbers. Pure, never throw.
+import { parseStrictNumber } from './numbers';
 
 function asText(value: unknown): string {
   return value === null || value === undefined ? '' : String(value);
@@ -71,12 +72,10 @@ export function csvField(value: unknown): string {
   return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
 }
 
-/** A typed number above 0 (decimal comma allowed), else the fallback. */
+/** A number above 0 (the whole text; decimal comma allowed), else the fallback. */
 export function parsePositiveNumber<F = number>(value: unknown, fallback: F = 0 as F): number | F {
-  const s = asText(value).trim().replace(',', '.');
-  if (s === '') return fallback;
-  const n = Number(s);
-  return Number.isFinite(n) && n > 0 ? n : fallback;
+  const n = parseStrictNumber(asText(value), { decimalComma: true });
+  return n !== null && n > 0 ? n : fallback;
 }
 
 /** Longest name the interface lets the user type for a waypoint. */

@@ -57,6 +57,8 @@ describe('adding waypoints', () => {
     [0, 0],
     ['45', 45],
     [12.7, 12],
+    ['0x10', 30],
+    ['45 м', 30],
   ])('default radius setting %j reads as %d', (setting, expected) => {
     expect(model.readDefaultRadius(setting)).toBe(expected);
   });
@@ -272,6 +274,9 @@ describe('restoring from a snapshot', () => {
     });
     expect(wp.wpData.id).toMatch(/^wp-/);
     expect(model.restoreWaypointRecord({ lat: 'x', lng: 37 })).toBeNull();
+    // Number() would read these as 0 and put the waypoint on the equator or the zero meridian.
+    for (const lat of [null, '', ' ', [], false]) expect(model.restoreWaypointRecord({ lat, lng: 37 })).toBeNull();
+    expect(model.restoreWaypointRecord({ lat: 55, lng: null })).toBeNull();
     expect(model.restoreWaypointRecord({ lat: 95, lng: 37 })).toBeNull();
     expect(model.restoreWaypointRecord(null as never)).toBeNull();
     expect(model.waypoints).toHaveLength(1);
@@ -285,19 +290,5 @@ describe('restoring from a snapshot', () => {
     expect(model.findWaypointByNum(5)).toBeNull();
     expect(model.findWaypointById(' wp-b ')!.wpData.id).toBe('wp-b');
     expect(model.findWaypointById('')).toBeNull();
-  });
-});
-
-describe('working data seen by the shell', () => {
-  it('the first-run guide check sees the model lists once the model hooks are installed', async () => {
-    const { shellHooks } = await import('../shell/hooks');
-    model.installModelShellHooks();
-    const { onboardingDue } = await import('../shell/onboarding-rule');
-    const nothingStored = () => null;
-    expect(onboardingDue(nothingStored, shellHooks.workingDataCounts())).toBe(true);
-    model.addWaypointRecord(at(1));
-    model.addImportedGpxFile({ name: 'a.gpx', content: '<gpx/>' });
-    expect(shellHooks.workingDataCounts()).toEqual({ waypoints: 1, tracks: 0, routes: 0, gpxFiles: 1, sourceFiles: 0 });
-    expect(onboardingDue(nothingStored, shellHooks.workingDataCounts())).toBe(false);
   });
 });

@@ -2,6 +2,7 @@
 // Views draw through the model events; each operation here reports removed or restored
 // records one by one and leaves redrawing the table to its caller (imports add thousands).
 import { modelEvents } from './events';
+import { parseStrictNumber } from './numbers';
 import { isValidLatLng } from './geo';
 import { ensureWaypointMeta, getIsoNow, makeEntityId, normalizeIso, SOURCE_DESKTOP } from './meta';
 import {
@@ -34,10 +35,8 @@ function finiteNumber(value: unknown): number | null {
 
 /** The default-radius setting as metres: whole number, 0 kept; missing, non-numeric or negative reads as 30. */
 export function readDefaultRadius(setting: unknown): number {
-  let n = NaN;
-  if (typeof setting === 'number') n = setting;
-  else if (typeof setting === 'string' && setting.trim() !== '') n = Number(setting.trim());
-  if (!Number.isFinite(n) || n < 0) return DEFAULT_WAYPOINT_RADIUS;
+  const n = parseStrictNumber(setting);
+  if (n === null || n < 0) return DEFAULT_WAYPOINT_RADIUS;
   return Math.floor(n);
 }
 
@@ -217,9 +216,10 @@ export interface StoredWaypoint extends WaypointExtra {
  */
 export function restoreWaypointRecord(entry: StoredWaypoint): Waypoint | null {
   if (!entry || typeof entry !== 'object') return null;
-  const lat = Number(entry.lat);
-  const lng = Number(entry.lng);
-  if (!isValidLatLng(lat, lng)) return null;
+  // A missing or blank coordinate is no 0: Number(null) would put the waypoint on the equator.
+  const lat = parseStrictNumber(entry.lat);
+  const lng = parseStrictNumber(entry.lng);
+  if (lat === null || lng === null || !isValidLatLng(lat, lng)) return null;
   const num =
     typeof entry.num === 'number' && Number.isInteger(entry.num) && entry.num >= 1 ? entry.num : takeWpNum();
   raiseWpCounter(num);

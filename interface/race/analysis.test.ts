@@ -4,7 +4,7 @@ import { distanceMeters } from '../model';
 import type { Waypoint } from '../model';
 import { rrAnalyzeSlice, rrMatchTrackToRoute } from './analysis';
 import { rrReadRadius } from './inputs';
-import { at, drive, range, routeOf, stand, trackOf, type Row } from './testing';
+import { at, drive, range, routeOf, stand, trackOf, type Row } from './test-fixtures';
 
 const hitsOf = (results: ReturnType<typeof rrMatchTrackToRoute>) =>
   results.map((r) => (r.hit ? `${r.label}@${r.trackIdx}` : `${r.label}✕`));

@@ -30,7 +30,7 @@ export {
 } from './report';
 export type { RrManualTime, RrRaceStart, RrReportInput, RrReportResult } from './report';
 
-export { localTimeZoneOffset, rrHasTimedPoint, rrParseTime, rrPointTime, rrTrackTimes } from './time';
+export { rrHasTimedPoint, rrPointTime, rrTrackTimes } from './time';
 export { RR_DASH, rrFmtDist, rrFmtSpeed, rrFmtTime } from './format';
 export { RR_FAST_FACTOR, RR_SLOW_FACTOR, rrLegChartSpeeds, rrLegPaceClasses, rrPaceClasses } from './pace';
 export type { RrPace } from './pace';

@@ -1,51 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { rrReadRadius, rrReadStartMode, rrReadTimeField, rrRouteChoices, rrStepTimeField, rrTimeFieldText, rrTrackChoices } from './inputs';
-import { rrParseTime } from './time';
-import { drive, range, routeOf, trackOf } from './testing';
-
-describe('point times', () => {
-  const moscow = () => -180;
-  it.each([
-    ['2024-06-01T08:00:00Z', Date.UTC(2024, 5, 1, 8)],
-    ['2024-06-01T08:00:00.250Z', Date.UTC(2024, 5, 1, 8, 0, 0, 250)],
-    ['  2024-06-01t08:00:00z ', Date.UTC(2024, 5, 1, 8)],
-    ['2024-06-01T11:00:00+03:00', Date.UTC(2024, 5, 1, 8)],
-    ['2024-06-01T05:30:00-0230', Date.UTC(2024, 5, 1, 8)],
-    ['2024-06-01T11:00:00+03', Date.UTC(2024, 5, 1, 8)],
-    ['2024-06-01 08:00Z', Date.UTC(2024, 5, 1, 8)],
-    ['2024-06-01T11:00:00', Date.UTC(2024, 5, 1, 8)], // no zone: local (Moscow here)
-    ['2024-06-01', Date.UTC(2024, 5, 1)],
-    ['2024-02-29T00:00:00Z', Date.UTC(2024, 1, 29)],
-    ['2024-06-01T24:00:00Z', Date.UTC(2024, 5, 2)],
-    ['0050-06-01T00:00:00Z', Date.parse('0050-06-01T00:00:00.000Z')], // not 1950
-  ])('%s', (text, ms) => {
-    expect(rrParseTime(text, moscow)).toBe(ms);
-  });
-
-  it.each([
-    '2023-02-29T00:00:00Z',
-    '2024-04-31T00:00:00Z',
-    '2024-13-01T00:00:00Z',
-    '2024-06-01T25:00:00Z',
-    '2024-06-01T24:00:01Z',
-    '2024-06-01T08:60:00Z',
-    '2024-06-01T08:00:60Z',
-    '2024-06-01T08:00:00+24:00',
-    '2024-06-01T08:0a:00Z',
-    '2024-06-01T08:00:00.2x0Z',
-    '2024-06-01X08:00:00Z',
-    '01.06.2024 08:00',
-    'June 1, 2024',
-    '1717228800000',
-    '',
-    null,
-    undefined,
-    1717228800000,
-  ])('%j is no time', (text) => {
-    expect(rrParseTime(text, moscow)).toBeNull();
-  });
-});
+import { drive, range, routeOf, trackOf } from './test-fixtures';
 
 describe('dialog fields', () => {
   it.each([

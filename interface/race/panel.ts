@@ -6,7 +6,7 @@ import { mapState } from '../maps';
 import { escapeHtml, findRoute, findTrack, modelEvents, routes, tracks, waypoints } from '../model';
 import { closeModal, isModalOpen, onModalOpen, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
-import { downloadText } from '../formats/save-flow';
+import { downloadText } from '../shell/save-text';
 import { rrData, setRrData } from './current';
 import { rrFmtDist, rrFmtSpeed, rrFmtTime, RR_DASH } from './format';
 import { rrRouteChoices, rrTrackChoices, rrReadRadius, rrReadStartMode, rrReadTimeField, rrStepTimeField, rrTimeFieldText } from './inputs';

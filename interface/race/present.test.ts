@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { rrBuildReport } from './report';
 import { rrExportDocument, rrExportFileName, rrPathChunks, rrRangeSpeeds, rrSpeedColor, rrTimelineIntervals } from './present';
-import { drive, range, routeOf, stand, trackOf, type Row } from './testing';
+import { drive, range, routeOf, stand, trackOf, type Row } from './test-fixtures';
 import type { RrData } from './types';
 
 function build(rows: Row[], northings: number[], labels?: string[], name = 'Трек'): RrData {

@@ -10,7 +10,7 @@ import {
   type RrManualTime,
   type RrReportInput,
 } from './report';
-import { at, drive, range, routeOf, T0, trackOf, type Row } from './testing';
+import { at, drive, range, routeOf, T0, trackOf, type Row } from './test-fixtures';
 import type { RrData, RrStartMode } from './types';
 
 const MOSCOW = () => -180;

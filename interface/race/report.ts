@@ -1,8 +1,8 @@
 // The report record: matching, the race start and end, legs, the overall slice and the race
 // time, or the message that says why no report can be made. Pure like the analysis.
-import type { Route, Track, Waypoint } from '../model';
+import { localTimeZoneOffset, localToUtc, type Route, type Track, type Waypoint } from '../model';
 import { rrAnalyzeSlice, RR_FALLBACK_RADIUS, rrMatchTrackToRoute } from './analysis';
-import { localTimeZoneOffset, localToUtc, rrTrackTimes } from './time';
+import { rrTrackTimes } from './time';
 import type { RrCheckpointResult, RrData, RrLeg, RrStartMode, RrTimeZoneOffset } from './types';
 
 export const RR_MSG_NO_TRACK = 'Выберите трек с таймштампами';

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { rrBuildReport } from './report';
 import { rrSpeedChartConfig } from './speed-chart';
-import { drive, routeOf, stand, trackOf } from './testing';
+import { drive, routeOf, stand, trackOf } from './test-fixtures';
 
 /** 0 → 1 km at 36 km/h with a 60 s stop at 500 m, checkpoints A at 0, B at 500 m, C at 1 km. */
 function withStop() {

@@ -1,6 +1,6 @@
 // Records of the race analysis. Times are milliseconds since 1970 (UTC) or null when a
 // point has no usable time; durations are seconds; distances metres; speeds m/s.
-import type { Route, Track } from '../model';
+import type { Route, TimeZoneOffset, Track } from '../model';
 
 /** How the race start is chosen. */
 export type RrStartMode = 'auto' | 'manual' | 'track';
@@ -88,8 +88,5 @@ export interface RrData {
   radius: number;
 }
 
-/**
- * Minutes to add to a local time to get UTC at the given instant, the convention of
- * Date#getTimezoneOffset (Moscow: −180).
- */
-export type RrTimeZoneOffset = (utcMs: number) => number;
+/** Minutes to add to a local time to get UTC (Date#getTimezoneOffset's convention). */
+export type RrTimeZoneOffset = TimeZoneOffset;

@@ -2,7 +2,7 @@
 // pointer, closing, and the entries of the waypoint and map menus. The menus only dispatch; the
 // waypoint operations come from the waypoint editor through setContextMenuHooks, the later tools
 // through the tool hooks.
-import type { LatLngLike, Waypoint } from '../model/types';
+import type { LatLngLike, Waypoint } from '../model';
 import { openMapAtLatLng, openWaypointMarkerMap } from './external-maps';
 import { placeMenu, type MenuKind } from './menu-placement';
 import { showToast } from './toast';

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Waypoint } from '../model/types';
+import type { Waypoint } from '../model';
 import { setContextMenuHooks, showCtxMenu } from './context-menu';
 import { installKeyboardHandler, setKeyboardHooks } from './keyboard';
 import { openModal } from './modals';

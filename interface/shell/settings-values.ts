@@ -1,23 +1,9 @@
 // The display settings of the settings window as plain values: which control holds which setting,
 // how a control's text reads as a value, and the text shown beside a slider.
+import { parseStrictInteger, parseStrictNumber, type DisplaySettings } from '../model';
 import { normalizeTheme, type Theme } from './theme';
 
-export interface DisplaySettings {
-  defaultRadius: number;
-  colorWpt: string;
-  colorTrack: string;
-  colorRoute: string;
-  colorRadiusFill: string;
-  colorRadiusStroke: string;
-  radiusOpacity: number;
-  colorOsrm: string;
-  colorSearch: string;
-  iconSize: number;
-  trackWidth: number;
-  liveMarkerSize: number;
-  liveLabelSize: number;
-  theme: Theme;
-}
+export type { DisplaySettings };
 
 export type ControlSetting = Exclude<keyof DisplaySettings, 'theme'>;
 
@@ -76,9 +62,9 @@ export function settingsFromControls(texts: Partial<Record<ControlSetting, strin
       if (text) (out[key] as string) = text;
       continue;
     }
-    const n = parseInt(text ?? '', 10);
+    const n = parseStrictInteger(text);
     if (key === 'defaultRadius') {
-      if (!Number.isNaN(n) && n >= 0) out.defaultRadius = n;
+      if (n !== null && n >= 0) out.defaultRadius = n;
     } else if (n) {
       (out[key] as number) = n;
     }
@@ -88,7 +74,8 @@ export function settingsFromControls(texts: Partial<Record<ControlSetting, strin
 
 /**
  * The control writes for a stored settings object: only values that are present and usable
- * (numbers or numeric texts, #rrggbb colours); anything else leaves the control as it is.
+ * (numbers or texts that are wholly a number, #rrggbb colours); anything else leaves the
+ * control as it is.
  */
 export function controlWritesFor(settings: unknown): Array<{ key: ControlSetting; id: string; value: string }> {
   if (settings === null || typeof settings !== 'object') return [];
@@ -99,8 +86,9 @@ export function controlWritesFor(settings: unknown): Array<{ key: ControlSetting
     const control = SETTING_CONTROLS[key];
     if (control.kind === 'color') {
       if (typeof value === 'string' && COLOR.test(value)) writes.push({ key, id: control.id, value });
-    } else if ((typeof value === 'number' || typeof value === 'string') && value !== '' && Number.isFinite(Number(value))) {
-      writes.push({ key, id: control.id, value: String(Math.round(Number(value))) });
+    } else {
+      const n = parseStrictNumber(value);
+      if (n !== null) writes.push({ key, id: control.id, value: String(Math.round(n)) });
     }
   }
   return writes;

@@ -1,5 +1,6 @@
 // The settings window: reading and applying its values, the slider texts, the working folder,
 // and its two buttons.
+import type { SnapshotSettingsHooks } from '../model';
 import { hostBridge } from './host';
 import { shellHooks } from './hooks';
 import { closeModal, onModalOpen } from './modals';
@@ -45,6 +46,9 @@ export function applySettingsValues(settings: unknown): void {
 }
 
 /** Keeps the text beside a slider in step while it moves. */
+/** The settings window's part in the snapshot, installed by the start-up. */
+export const snapshotSettings: SnapshotSettingsHooks = { read: readSettingsValues, apply: applySettingsValues };
+
 export function updateSettingValueText(input: HTMLInputElement): void {
   const key = settingForControlId(input.id);
   if (key) showValueText(key, input.value);

@@ -16,6 +16,7 @@ describe('settings values', () => {
     ['defaultRadius', '-5', 30],
     ['defaultRadius', 'abc', 30],
     ['defaultRadius', '12.7', 12],
+    ['defaultRadius', '12 м', 30],
     ['iconSize', '0', 16],
     ['iconSize', '', 16],
     ['iconSize', '24', 24],
@@ -37,6 +38,8 @@ describe('settings values', () => {
     expect(controlWritesFor(null)).toEqual([]);
     expect(controlWritesFor('x')).toEqual([]);
     const writes = controlWritesFor({ colorWpt: 'red', colorOsrm: '#ABCDEF', iconSize: 'big', trackWidth: '5', radiusOpacity: 22.4, defaultRadius: null });
+    // Blank text is no 0, hexadecimal no number.
+    expect(controlWritesFor({ defaultRadius: ' ', iconSize: '0x10', trackWidth: '5px', liveMarkerSize: true })).toEqual([]);
     expect(writes.map((w) => [w.key, w.value])).toEqual([
       ['radiusOpacity', '22'],
       ['colorOsrm', '#ABCDEF'],

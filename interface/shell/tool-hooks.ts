@@ -3,7 +3,7 @@
 // dispatch, the context menus and the keyboard handler call them through this one table; each tool
 // fills in its own entries with setToolHooks. Until then a tool is absent: its state queries answer
 // "not active", and the operations a user starts directly answer "В разработке".
-import type { LatLngLike } from '../model/types';
+import type { LatLngLike } from '../model';
 import { notReady } from './toolbar';
 
 export interface RoutePointOptions {

@@ -1,9 +1,8 @@
 // The texts of the track and route windows, the build panels and the point tooltips, as plain
 // text. Callers insert them with textContent; `trackPointTooltipHtml` is the one escaped form,
 // for the map library's tooltips, which take markup.
-import { calcBearing, escapeHtml, routeWidth } from '../model';
+import { calcBearing, escapeHtml, parseIsoTime, routeWidth } from '../model';
 import type { LatLngLike, Route, Track, TrackPointData } from '../model';
-import { rrParseTime } from '../race';
 import { distanceFromStart, isPointIndex, routeLen, trackLen } from './geometry';
 import { isLargeTrack, trackPointSize } from './markers';
 
@@ -39,7 +38,7 @@ export function formatDurationMinutes(minutes: number): string {
 }
 
 function timeOf(d: TrackPointData | undefined): number | null {
-  return d && typeof d.time === 'string' ? rrParseTime(d.time) : null;
+  return d && typeof d.time === 'string' ? parseIsoTime(d.time) : null;
 }
 
 /**
@@ -102,7 +101,7 @@ function present(v: unknown): boolean {
 }
 
 function localDateTime(text: string): string {
-  const ms = rrParseTime(text);
+  const ms = parseIsoTime(text);
   return ms === null ? text : new Date(ms).toLocaleString('ru-RU');
 }
 
@@ -156,7 +155,7 @@ export interface ListTag {
 export function syncTitle(meta: { source?: unknown; syncedAt?: unknown }): string | null {
   if (typeof meta?.syncedAt !== 'string' || meta.syncedAt === '') return null;
   const who = meta.source === 'android' ? 'Android' : 'desktop';
-  const ms = rrParseTime(meta.syncedAt);
+  const ms = parseIsoTime(meta.syncedAt);
   return `Синхр. с ${who} · ${ms === null ? meta.syncedAt : new Date(ms).toLocaleString('ru-RU')}`;
 }
 

@@ -1,7 +1,8 @@
 // DOM and map helpers the track and route layers share: toasts of the operations' answers,
 // element lookup, the common pieces of the two windows' lists and the mode switch after a tool.
 import { mapState } from '../maps';
-import { pruneLoadedSourceFiles, saveState, type FitRequest } from '../model';
+import { pruneLoadedSourceFiles, type FitRequest } from '../model';
+import { saveState } from '../workspace';
 import { openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { getCurrentMode, setMode } from '../waypoints';

@@ -2,7 +2,8 @@
 import type * as Leaflet from 'leaflet';
 import { leaflet } from '../maps/leaflet-global';
 import { mapState } from '../maps';
-import { saveState, type LatLngLike } from '../model';
+import type { LatLngLike } from '../model';
+import { saveState } from '../workspace';
 import { openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { getCurrentMode, setMode } from '../waypoints';

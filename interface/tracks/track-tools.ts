@@ -5,13 +5,13 @@ import {
   appendTrack,
   filterTrackPoints,
   makeTrackRecord,
-  saveState,
   undoLastAction,
   type LatLngLike,
   type Track,
   type TrackOptions,
 } from '../model';
 import { closeCtxMenu } from '../shell/context-menu';
+import { saveState } from '../workspace';
 import { openMapAtLatLng } from '../shell/external-maps';
 import { closeModal, isModalOpen, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';

@@ -1,0 +1,86 @@
+// The running application: start-up order, the GTK application and the main window, and what
+// services need of them.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/worker_pool.h"
+#include "core/bridge/dispatcher.h"
+#include "core/files/path_scope.h"
+#include "gui/app/context.h"
+#include "gui/app/options.h"
+
+namespace velmora::bridge {
+class BridgeHost;
+}
+
+namespace velmora::app {
+
+class MainWindow;
+
+// Blocking work by kind, each on threads of its own, so that no kind waits behind another: above all,
+// file commands (the autosave among them) never queue behind tile fetches waiting on a slow server.
+struct Workers {
+  WorkerPool files{4};
+  WorkerPool fileHandles{1};  // operations on open handles keep their order
+  WorkerPool tiles{WorkerPool::defaultThreads(), WorkerPool::AtStop::dropQueued};
+  WorkerPool updates{2};
+};
+
+class Application {
+ public:
+  explicit Application(Options options);
+  ~Application();
+
+  // Makes the path scope and registers every service operation and command; run() starts with it.
+  // Touches no display, so a test can list what it registered.
+  void registerOperations();
+  int run();
+
+  const Options& options() const { return options_; }
+  const AppContext& context() const { return context_; }
+  bridge::Dispatcher& dispatcher() { return dispatcher_; }
+  Workers& workers() { return *workers_; }
+  PathScope& scope() { return *scope_; }
+
+  // Null until the main window exists.
+  GtkWindow* mainWindow() const;
+  WebKitWebView* mainView() const;
+  GtkApplication* gtkApplication() const { return gtk_; }
+
+  // Delivers an event to the page of the window with that label; an empty target means every window
+  // with a bridge.
+  void emit(std::string_view target, const std::string& event, const nlohmann::json& payload);
+  // Ends the main loop; run() returns `code`.
+  void quit(int code);
+
+  // Runs `fn` on the main loop; callable from any thread.
+  static void onMainLoop(std::function<void()> fn);
+
+ private:
+  static void onActivate(GtkApplication* gtk, gpointer self);
+  bool createMainWindow(std::string* error);
+  WebKitWebContext* createWebContext();
+
+  Options options_;
+  AppContext context_{};
+  bridge::Dispatcher dispatcher_;
+  std::unique_ptr<PathScope> scope_;
+  std::unique_ptr<bridge::BridgeHost> bridge_;
+  std::unique_ptr<MainWindow> window_;
+  GtkApplication* gtk_ = nullptr;
+  WebKitWebContext* web_ = nullptr;
+  std::optional<int> exitCode_;
+  // Last: joined first on destruction, while everything its jobs may touch still exists.
+  std::unique_ptr<Workers> workers_;
+};
+
+}  // namespace velmora::app

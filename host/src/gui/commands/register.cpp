@@ -1,0 +1,15 @@
+#include "gui/commands/commands.h"
+
+#include "core/commands/fetch_tile_bytes.h"
+#include "gui/app/application.h"
+
+namespace velmora::commands {
+
+void registerAll(bridge::Registry& registry, app::Application& app) {
+  registerFetchTileBytes(registry, app.workers().tiles);
+  registerOpenMapViewer(registry, app);
+  registerCheckAppUpdate(registry, app);
+  registerInstallAppUpdate(registry, app);
+}
+
+}  // namespace velmora::commands

@@ -1,0 +1,179 @@
+// Where the snapshot is kept and when: local storage (`vmd-state`, every 30 s and at unload),
+// the state file `session.json` in the working directory (every 60 s), the choice between the
+// two at start-up, and the remembered map view (`vmd-map-view`).
+import { setShellHooks } from '../shell/hooks';
+import { hostBridge } from '../shell/host';
+import { readStored, writeStored } from '../shell/storage';
+import { showToast } from '../shell/toast';
+import { applyState, collectState, parseAppState, snapshotMapHooks } from '../model';
+import { sessionFilePath } from './workdir';
+
+export const STATE_KEY = 'vmd-state';
+export const MAP_VIEW_KEY = 'vmd-map-view';
+export const LOCAL_SAVE_INTERVAL_MS = 30_000;
+export const FILE_SAVE_INTERVAL_MS = 60_000;
+export const SESSION_RESTORED_MESSAGE = '✓ Сессия восстановлена';
+
+// Until the start-up restore has run, saving is held back: a timer tick or a closed window during
+// start-up would otherwise write the still empty state over the stored one.
+let restoreSettled = false;
+
+/** True once the start-up restore has run (whatever it found). */
+export function isStateRestored(): boolean {
+  return restoreSettled;
+}
+
+/** Writes the snapshot as compact JSON to local storage; a failure (the quota) is only a warning. */
+export function saveState(): boolean {
+  if (!restoreSettled) return false;
+  try {
+    globalThis.localStorage.setItem(STATE_KEY, JSON.stringify(collectState()));
+    return true;
+  } catch (error) {
+    console.warn('Save state failed:', error);
+    return false;
+  }
+}
+
+/** Applies a snapshot text; a throw part-way is logged under `label` and leaves what was applied. */
+function applyText(text: unknown, label: string): boolean {
+  const state = parseAppState(text);
+  if (!state) {
+    console.warn(label, 'not a snapshot of version 1');
+    return false;
+  }
+  try {
+    applyState(state);
+    return true;
+  } catch (error) {
+    console.warn(label, error);
+    return false;
+  }
+}
+
+/** Applies `vmd-state`; nothing happens when it is missing, not JSON or of another version. */
+export function restoreState(): boolean {
+  const text = readStored(STATE_KEY);
+  if (text === null) return false;
+  return applyText(text, 'Restore state failed:');
+}
+
+/** Writes `session.json` (indented by two spaces) when there is a working directory. */
+export async function saveStateToFile(): Promise<boolean> {
+  if (!restoreSettled) return false;
+  const path = sessionFilePath();
+  const files = hostBridge()?.files;
+  if (path === null || typeof files?.writeTextFile !== 'function') return false;
+  try {
+    await files.writeTextFile.call(files, path, JSON.stringify(collectState(), null, 2));
+    return true;
+  } catch (error) {
+    console.warn('Auto-save to file failed:', error);
+    return false;
+  }
+}
+
+/** Applies `session.json`; true only when it existed, was a version-1 snapshot and was applied whole. */
+export async function loadStateFromFile(): Promise<boolean> {
+  const path = sessionFilePath();
+  const files = hostBridge()?.files;
+  if (path === null || typeof files?.readTextFile !== 'function') return false;
+  let text: string;
+  try {
+    if (typeof files.exists === 'function' && (await files.exists.call(files, path)) !== true) return false;
+    text = await files.readTextFile.call(files, path);
+  } catch (error) {
+    console.warn('Load state from file failed:', error);
+    return false;
+  }
+  return applyText(text, 'Load state from file failed:');
+}
+
+/**
+ * Start-up: the state file when it is usable (then the toast), else the local copy. A file that
+ * fails part-way is replaced by the local copy when that one is usable.
+ */
+export async function restoreWorkingState(): Promise<'file' | 'storage' | null> {
+  try {
+    if (await loadStateFromFile()) {
+      showToast(SESSION_RESTORED_MESSAGE);
+      return 'file';
+    }
+    return restoreState() ? 'storage' : null;
+  } finally {
+    restoreSettled = true;
+  }
+}
+
+// ---- the remembered map view ----
+
+export interface MapViewRecord {
+  lat: number;
+  lng: number;
+  zoom: number;
+}
+
+/** A stored map view, or null when it is missing or malformed. */
+export function readMapViewRecord(text: unknown): MapViewRecord | null {
+  if (typeof text !== 'string') return null;
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (typeof value !== 'object' || value === null) return null;
+  const { lat, lng, zoom } = value as Record<string, unknown>;
+  if (typeof lat !== 'number' || typeof lng !== 'number' || typeof zoom !== 'number') return null;
+  if (!Number.isFinite(lng) || !Number.isFinite(zoom) || !(Math.abs(lat) <= 90)) return null;
+  return { lat, lng, zoom };
+}
+
+function storeMapView(): void {
+  const view = snapshotMapHooks()?.view();
+  if (!view) return;
+  writeStored(MAP_VIEW_KEY, JSON.stringify({ lat: view.center.lat, lng: view.center.lng, zoom: view.zoom }));
+}
+
+let rememberingMapView = false;
+
+/** Start-up, after the snapshot: the stored view wins over the snapshot's; from now on every move end is stored. */
+export function restoreMapView(): void {
+  const hooks = snapshotMapHooks();
+  if (!hooks) return;
+  const record = readMapViewRecord(readStored(MAP_VIEW_KEY));
+  if (record) hooks.setView({ lat: record.lat, lng: record.lng }, record.zoom);
+  if (rememberingMapView) return;
+  rememberingMapView = true;
+  hooks.onMoveEnd(storeMapView);
+}
+
+// ---- timers ----
+
+let localAutosave = false;
+let fileAutosave = false;
+
+/** Local storage every 30 s and when the window unloads; also what "Сохранить" in the settings writes. */
+export function installSnapshotAutosave(): void {
+  if (localAutosave) return;
+  localAutosave = true;
+  setInterval(saveState, LOCAL_SAVE_INTERVAL_MS);
+  // WebKitGTK fires pagehide (not beforeunload) when the window is closed; browsers fire both.
+  let savedForUnload = false;
+  const onUnload = () => {
+    if (savedForUnload) return;
+    savedForUnload = true;
+    saveState();
+  };
+  globalThis.addEventListener('beforeunload', onUnload);
+  globalThis.addEventListener('pagehide', onUnload);
+  globalThis.addEventListener('pageshow', () => (savedForUnload = false));
+  setShellHooks({ saveSnapshot: saveState });
+}
+
+/** `session.json` every 60 s and at no other time, so the file may lag by up to a minute. */
+export function installStateFileAutosave(): void {
+  if (fileAutosave) return;
+  fileAutosave = true;
+  setInterval(() => void saveStateToFile(), FILE_SAVE_INTERVAL_MS);
+}
