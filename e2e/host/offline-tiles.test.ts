@@ -125,6 +125,22 @@ describe('offline map tiles', () => {
     expect(await fetchInPage(tileUrl(10, 619, 320))).toEqual({ status: 200, type: 'image/png', cache: 'no-cache' });
   });
 
+  it('answers many tile requests made at once, each with its own tile', async () => {
+    const sizes = await app.session.run<string[]>(
+      `const load = (src) => new Promise((resolve) => {
+         const img = new Image();
+         img.onload = () => resolve(img.naturalWidth + 'x' + img.naturalHeight);
+         img.onerror = () => resolve('error');
+         img.src = src;
+       });
+       // Distinct addresses, so the engine cannot answer one request for several.
+       return Promise.all(Array.from({ length: 60 }, (_, i) => load(args[i % 2] + '?n=' + i)));`,
+      tileUrl(10, 619, 320),
+      tileUrl(10, 620, 320),
+    );
+    expect(sizes).toEqual(Array.from({ length: 60 }, (_, i) => (i % 2 ? '2x2' : '4x3')));
+  });
+
   it('answers 404 for a missing tile and for addresses that are not whole tile positions', async () => {
     for (const url of [
       tileUrl(10, 621, 320), // no such tile
