@@ -186,6 +186,22 @@ TEST_F(ActiveMapsTest, CommandsSwitchAMapOnAndOffOnTheFilePool) {
                                       {"url", "velmora://localhost/offline/" + id + "/{z}/{x}/{y}"}}));
   EXPECT_TRUE(active.find(id));
 
+  // An MBTiles file answers its own layout and the media type of its stored tiles.
+  const fs::path sql = dir / "jpeg.sql";
+  std::ofstream(sql) << "CREATE TABLE tiles (zoom_level integer, tile_column integer, tile_row integer, tile_data blob);\n"
+                        "INSERT INTO tiles VALUES (4, 1, 2, "
+                     << hex(std::string("\xFF\xD8\xFF\xE0jpeg", 8)) << "), (6, 1, 2, " << hex(std::string("\xFF\xD8\xFF\xE0", 4))
+                     << ");\n";
+  ASSERT_EQ(offline_fixtures::run("sqlite3 '" + (maps / "j.mbtiles").string() + "' < '" + sql.string() + "'"), "");
+  bridge::Outcome mbtiles = call(registry, "activate_offline_map", {{"name", "j.mbtiles"}});
+  ASSERT_TRUE(mbtiles.ok) << mbtiles.error;
+  EXPECT_EQ(mbtiles.value["layout"], "mbtiles");
+  EXPECT_EQ(mbtiles.value["format"], "image/jpeg");
+  EXPECT_EQ(std::make_pair(mbtiles.value["minZoom"], mbtiles.value["maxZoom"]), std::make_pair(nlohmann::json(4), nlohmann::json(6)));
+
+  bridge::Outcome broken = call(registry, "activate_offline_map", {{"name", "missing.mbtiles"}});
+  EXPECT_EQ(broken.error, "Файл карты не найден");
+
   bridge::Outcome refused = call(registry, "activate_offline_map", {{"name", "../x.sqlitedb"}});
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.error, "Карта вне папки карт: ../x.sqlitedb");
