@@ -13,6 +13,8 @@ constexpr std::array kOperations{
     Operation{"open_map_viewer", kInvokeOnly},
     Operation{"check_app_update", kInvokeOnly},
     Operation{"install_app_update", kInvokeOnly},
+    Operation{"activate_offline_map", kInvokeOnly},
+    Operation{"deactivate_offline_map", kInvokeOnly},
     // dialogs
     Operation{"dialogs.open", kWrapped},
     Operation{"dialogs.save", kWrapped},

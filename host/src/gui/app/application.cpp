@@ -64,6 +64,7 @@ void Application::quit(int code) {
 
 void Application::registerOperations() {
   scope_ = std::make_unique<PathScope>(std::filesystem::path(services::documentDir()) / "Velmora");
+  offlineMaps_ = std::make_unique<offline::ActiveMaps>(scope_->root() / "maps");
   services::registerUpdater(*this);
   services::registerDialogs(*this);
   services::registerFiles(*this);
@@ -124,7 +125,8 @@ WebKitWebContext* Application::createWebContext() {
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
 
-  assets::registerAppScheme(web, context_.identity.scheme, [this] { return mainView(); });
+  assets::registerAppScheme(web, context_.identity.scheme, [this] { return mainView(); },
+                            assets::OfflineTiles{offlineMaps_.get(), &workers_->mapTiles});
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);

@@ -15,6 +15,7 @@
 #include "core/base/worker_pool.h"
 #include "core/bridge/dispatcher.h"
 #include "core/files/path_scope.h"
+#include "core/offline/active_maps.h"
 #include "gui/app/context.h"
 #include "gui/app/options.h"
 
@@ -33,6 +34,8 @@ struct Workers {
   WorkerPool fileHandles{1};  // operations on open handles keep their order
   WorkerPool tiles{WorkerPool::defaultThreads(), WorkerPool::AtStop::dropQueued};
   WorkerPool updates{2};
+  // Offline tiles for the app scheme: one indexed read each, never behind file work or the network.
+  WorkerPool mapTiles{4, WorkerPool::AtStop::dropQueued};
 };
 
 class Application {
@@ -50,6 +53,8 @@ class Application {
   bridge::Dispatcher& dispatcher() { return dispatcher_; }
   Workers& workers() { return *workers_; }
   PathScope& scope() { return *scope_; }
+  // The maps switched on, in <working directory>/maps.
+  offline::ActiveMaps& offlineMaps() { return *offlineMaps_; }
 
   // Null until the main window exists.
   GtkWindow* mainWindow() const;
@@ -74,6 +79,7 @@ class Application {
   AppContext context_{};
   bridge::Dispatcher dispatcher_;
   std::unique_ptr<PathScope> scope_;
+  std::unique_ptr<offline::ActiveMaps> offlineMaps_;
   std::unique_ptr<bridge::BridgeHost> bridge_;
   std::unique_ptr<MainWindow> window_;
   GtkApplication* gtk_ = nullptr;

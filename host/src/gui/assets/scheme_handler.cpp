@@ -2,17 +2,24 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
+#include <optional>
+
 #include "core/assets/asset_table.h"
+#include "core/base/worker_pool.h"
+#include "core/offline/active_maps.h"
+#include "core/offline/tile_address.h"
 
 namespace velmora::assets {
 namespace {
 
 struct SchemeState {
   std::function<WebKitWebView*()> allowedView;
+  OfflineTiles offlineTiles;
 };
 
-void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
-             const std::string& path) {
+void respondTyped(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
+                  const std::string& type, const std::string& header) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
@@ -20,17 +27,61 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, st
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
-  std::string type(mediaType(path));
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   // fetch() sees only the header, not the content type above.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", contentTypeHeader(path).c_str());
+  soup_message_headers_append(headers, "Content-Type", header.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-cache");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
+             const std::string& path) {
+  respondTyped(request, status, reason, std::move(body), std::string(mediaType(path)), contentTypeHeader(path));
+}
+
+void notFound(WebKitURISchemeRequest* request) { respond(request, 404, "Not Found", "Not found\n", "/404.txt"); }
+
+// The read runs on the tile pool; WebKit wants the request finished on the main loop, so the answer
+// goes back there. The request is held by a reference until then.
+void serveOfflineTile(WebKitURISchemeRequest* request, const OfflineTiles& tiles, const std::string& rawPath) {
+  std::optional<offline::TileAddress> address = offline::parseTilePath(rawPath);
+  if (!address || !tiles.maps || !tiles.pool) return notFound(request);
+  g_object_ref(request);
+  tiles.pool->post([request, maps = tiles.maps, address = std::move(*address)] {
+    struct Answer {
+      WebKitURISchemeRequest* request;
+      offline::Tile tile;
+      bool mapActive;
+    };
+    auto* answer = new Answer{request, {}, false};
+    if (std::shared_ptr<offline::ActiveMap> active = maps->find(address.id)) {
+      answer->mapActive = true;
+      answer->tile = active->map->tile(address.z, address.x, address.y);
+    }
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) {
+          std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
+          offline::Tile& tile = answer->tile;
+          if (answer->mapActive && tile.status == offline::Tile::Status::Found) {
+            respondTyped(answer->request, 200, "OK", std::move(tile.bytes), tile.mime, tile.mime);
+          } else if (answer->mapActive && tile.status == offline::Tile::Status::Error) {
+            g_warning("offline tile read failed: %s", tile.error.c_str());
+            respond(answer->request, 500, "Internal Server Error", "Tile read failed\n", "/500.txt");
+          } else {
+            // No such map on, no such tile, or stored bytes that are no image: the page shows the empty tile.
+            notFound(answer->request);
+          }
+          g_object_unref(answer->request);
+          return G_SOURCE_REMOVE;
+        },
+        answer);
+  });
 }
 
 void onRequest(WebKitURISchemeRequest* request, gpointer data) {
@@ -42,7 +93,8 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
     g_error_free(error);
     return;
   }
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+  const char* address = webkit_uri_scheme_request_get_uri(request);
+  GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr);
   std::string host = uri && g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
   std::string path = uri ? g_uri_get_path(uri) : "";
   if (uri) g_uri_unref(uri);
@@ -50,6 +102,12 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
     respond(request, 404, "Not Found", "Not found\n", "/404.txt");
     return;
   }
+  // Offline tiles are routed on the path as written: a map id keeps its escapes until the registry
+  // decodes it, so an escaped "/" can never split it.
+  GUri* raw = g_uri_parse(address, G_URI_FLAGS_ENCODED_PATH, nullptr);
+  std::string rawPath = raw ? g_uri_get_path(raw) : "";
+  if (raw) g_uri_unref(raw);
+  if (rawPath.starts_with(offline::kTilePathPrefix)) return serveOfflineTile(request, state->offlineTiles, rawPath);
   const EmbeddedAsset* asset = find(path);
   if (!asset) {
     respond(request, 404, "Not Found", "Not found\n", "/404.txt");
@@ -67,8 +125,8 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void registerAppScheme(WebKitWebContext* context, const std::string& scheme,
-                       std::function<WebKitWebView*()> allowedView) {
-  auto* state = new SchemeState{std::move(allowedView)};
+                       std::function<WebKitWebView*()> allowedView, OfflineTiles offlineTiles) {
+  auto* state = new SchemeState{std::move(allowedView), offlineTiles};
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), onRequest, state,
                                          [](gpointer p) { delete static_cast<SchemeState*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -1,4 +1,5 @@
-// Serves the embedded asset table on the app scheme to the main view only.
+// Serves the embedded asset table, and the tiles of the active offline maps, on the app scheme to the
+// main view only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -6,9 +7,23 @@
 #include <functional>
 #include <string>
 
+namespace velmora {
+class WorkerPool;
+namespace offline {
+class ActiveMaps;
+}
+}  // namespace velmora
+
 namespace velmora::assets {
 
+// Where /offline/<map id>/<z>/<x>/<y> is read: the active maps, on a pool off the main loop.
+struct OfflineTiles {
+  offline::ActiveMaps* maps = nullptr;
+  WorkerPool* pool = nullptr;
+};
+
 // `allowedView` answers the one view whose requests are served (it may be null before it exists).
-void registerAppScheme(WebKitWebContext* context, const std::string& scheme, std::function<WebKitWebView*()> allowedView);
+void registerAppScheme(WebKitWebContext* context, const std::string& scheme, std::function<WebKitWebView*()> allowedView,
+                       OfflineTiles offlineTiles);
 
 }  // namespace velmora::assets

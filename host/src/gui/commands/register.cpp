@@ -1,6 +1,8 @@
 #include "gui/commands/commands.h"
 
+#include "core/bridge/permissions.h"
 #include "core/commands/fetch_tile_bytes.h"
+#include "core/commands/offline_maps.h"
 #include "gui/app/application.h"
 
 namespace velmora::commands {
@@ -10,6 +12,7 @@ void registerAll(bridge::Registry& registry, app::Application& app) {
   registerOpenMapViewer(registry, app);
   registerCheckAppUpdate(registry, app);
   registerInstallAppUpdate(registry, app);
+  registerOfflineMaps(registry, app.offlineMaps(), app.workers().files, bridge::Permissions::appOrigin());
 }
 
 }  // namespace velmora::commands
