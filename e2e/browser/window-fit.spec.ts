@@ -82,13 +82,19 @@ for (const size of SIZES) {
   });
 }
 
+/** Resizes the page and lets its rendering steps run, which dispatch the resize event the windows follow. */
+async function resizeTo(page: Page, size: { width: number; height: number }) {
+  await page.setViewportSize(size);
+  await page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+}
+
 test('an open window moves back inside when the main window shrinks; one that fits stays where it was put', async ({ app }) => {
   await app.setViewportSize({ width: 1280, height: 800 });
   await app.evaluate(() => window.app.openModal('modal-routes'));
   await expectInside(app, 'modal-routes-win');
   // Within one size step (the panel keeps its size) and across steps.
   for (const size of [{ width: 1100, height: 800 }, { width: 900, height: 600 }]) {
-    await app.setViewportSize(size);
+    await resizeTo(app, size);
     await expectInside(app, 'modal-routes-win');
   }
   // Dragged to the left, it is left alone by a resize it still fits in.
@@ -98,7 +104,7 @@ test('an open window moves back inside when the main window shrinks; one that fi
   await app.mouse.move(h.x - 240, h.y + 60, { steps: 4 });
   await app.mouse.up();
   const dragged = (await app.locator('#modal-routes-win').boundingBox())!;
-  await app.setViewportSize({ width: 950, height: 650 });
+  await resizeTo(app, { width: 950, height: 650 });
   const after = (await app.locator('#modal-routes-win').boundingBox())!;
   expect([after.x, after.y]).toEqual([dragged.x, dragged.y]);
 });
