@@ -102,6 +102,13 @@ test('generate a report: cards, legs table, tabs, overlays, zoom, resize, export
   await expect(panel).toBeVisible();
   await expect(panel.locator('#rr-info')).toHaveText('Этап 1/2 × Этап <1> · 4/5 КП');
   expect(Math.round((await panel.boundingBox())!.height)).toBe(280);
+  // Docked: the map ends where the panel starts and the panel ends where the status bar starts.
+  const edges = await page.evaluate(() => {
+    const box = (selector: string) => document.querySelector(selector)!.getBoundingClientRect();
+    return { mapBottom: box('#map').bottom, panelTop: box('#race-report-panel').top, panelBottom: box('#race-report-panel').bottom, barTop: box('.statusbar').top };
+  });
+  expect(edges.panelTop).toBeCloseTo(edges.mapBottom, 0);
+  expect(edges.panelBottom).toBeCloseTo(edges.barTop, 0);
 
   const cards = await panel.locator('.rr-card').evaluateAll((els) =>
     els.map((e) => [e.querySelector('.rr-card-label')!.textContent, e.querySelector('.rr-card-val')!.textContent]),
