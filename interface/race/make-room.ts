@@ -2,19 +2,14 @@
 // the panel moves up to end just above it, or closes when the room above the panel is too small
 // for it. Pure: rectangles in, steps out.
 
-export interface RrRect {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
+import type { PanelRect } from '../shell/drag-clamp';
 
 export type RrRoomStep = { id: string; action: 'move'; top: number } | { id: string; action: 'close' };
 
 /** Space kept between a moved window and the panel's top edge. */
 export const RR_ROOM_GAP = 6;
 
-function overlaps(a: RrRect, b: RrRect): boolean {
+function overlaps(a: PanelRect, b: PanelRect): boolean {
   return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height;
 }
 
@@ -22,7 +17,7 @@ function overlaps(a: RrRect, b: RrRect): boolean {
  * Steps for the windows that cover the panel (the others stay as they are). `minTop` is the
  * highest a moved window may go (the map's top edge, so it stays under the toolbar).
  */
-export function rrMakeRoom(panel: RrRect, windows: readonly { id: string; rect: RrRect }[], minTop: number): RrRoomStep[] {
+export function rrMakeRoom(panel: PanelRect, windows: readonly { id: string; rect: PanelRect }[], minTop: number): RrRoomStep[] {
   const steps: RrRoomStep[] = [];
   for (const { id, rect } of windows) {
     if (!(rect.width > 0 && rect.height > 0) || !overlaps(rect, panel)) continue;

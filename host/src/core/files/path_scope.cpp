@@ -1,5 +1,7 @@
 #include "core/files/path_scope.h"
 
+#include "core/files/path_within.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,14 +63,7 @@ std::optional<fs::path> PathScope::resolve(const fs::path& absolute, bool follow
   return result;
 }
 
-bool PathScope::within(const fs::path& path, const fs::path& root) {
-  auto p = path.begin();
-  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-    if (r->empty()) continue;  // trailing separator of the root
-    if (p == path.end() || *p != *r) return false;
-  }
-  return true;
-}
+bool PathScope::within(const fs::path& path, const fs::path& root) { return pathWithin(path, root); }
 
 PathScope::Result PathScope::check(std::string_view text, bool followFinal) const {
   Result r;

@@ -1,5 +1,7 @@
 #include "core/offline/map_names.h"
 
+#include "core/files/path_within.h"
+
 #include <array>
 #include <cstdint>
 #include <system_error>
@@ -165,11 +167,8 @@ MapPath checkMapPath(const fs::path& folder, std::string_view text) {
     out.error = "Карта вне папки карт: " + shown;
     return out;
   }
-  // Component-wise, so "/maps2/a" is not inside "/maps".
-  auto r = root.begin(), q = resolved.begin();
-  for (; r != root.end() && q != resolved.end() && *r == *q; ++r, ++q) {
-  }
-  if (r != root.end() || q == resolved.end()) {
+  // Inside the folder, never the folder itself.
+  if (!pathWithin(resolved, root) || resolved == root) {
     out.error = "Карта вне папки карт: " + shown;
     return out;
   }
