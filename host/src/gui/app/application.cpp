@@ -126,7 +126,7 @@ WebKitWebContext* Application::createWebContext() {
   g_object_unref(manager);
 
   assets::registerAppScheme(web, context_.identity.scheme, [this] { return mainView(); },
-                            assets::OfflineTiles{offlineMaps_.get(), &workers_->mapTiles});
+                            assets::OfflineTiles{offlineMaps_.get(), &workers_->mapTiles}, &workers_->tiles);
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);

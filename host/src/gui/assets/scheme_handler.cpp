@@ -4,11 +4,14 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/assets/asset_table.h"
 #include "core/base/worker_pool.h"
+#include "core/net/tile_fetch.h"
 #include "core/offline/active_maps.h"
 #include "core/offline/tile_address.h"
+#include "core/offline/tile_mime.h"
 
 namespace velmora::assets {
 namespace {
@@ -16,6 +19,7 @@ namespace {
 struct SchemeState {
   std::function<WebKitWebView*()> allowedView;
   OfflineTiles offlineTiles;
+  WorkerPool* onlineTiles;
 };
 
 void respondTyped(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
@@ -84,6 +88,53 @@ void serveOfflineTile(WebKitURISchemeRequest* request, const OfflineTiles& tiles
   });
 }
 
+// /tile-bytes?url=<address>: one online tile fetched by the host, for services that send the app's
+// origin no cross-origin permission. Same rules as the fetch_tile_bytes command, but the bytes travel
+// as the response body rather than as a JSON array. Refusals and failures answer 502 with the text.
+constexpr const char* kNotAnImageText = "Ответ сервера не является изображением";
+
+void serveOnlineTile(WebKitURISchemeRequest* request, WorkerPool* pool, const char* address) {
+  GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr);
+  std::string url;
+  if (uri && g_uri_get_query(uri)) {
+    GHashTable* params = g_uri_parse_params(g_uri_get_query(uri), -1, "&", G_URI_PARAMS_NONE, nullptr);
+    if (params) {
+      if (auto* value = static_cast<const char*>(g_hash_table_lookup(params, "url"))) url = value;
+      g_hash_table_unref(params);
+    }
+  }
+  if (uri) g_uri_unref(uri);
+  net::TileTarget target = net::checkTileUrl(url);
+  if (!target.url || !pool) {
+    return respondTyped(request, 502, "Bad Gateway", target.url ? "" : target.error, "text/plain", "text/plain; charset=utf-8");
+  }
+  g_object_ref(request);
+  pool->post([request, url = *target.url] {
+    auto* answer = new std::pair<WebKitURISchemeRequest*, net::TileOutcome>(
+        request, net::judgeTileResponse(net::httpGet(net::tileRequest(url)), url));
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) {
+          std::unique_ptr<std::pair<WebKitURISchemeRequest*, net::TileOutcome>> answer(
+              static_cast<std::pair<WebKitURISchemeRequest*, net::TileOutcome>*>(data));
+          net::TileOutcome& outcome = answer->second;
+          std::optional<std::string_view> mime = outcome.ok ? offline::imageMimeOf(outcome.bytes) : std::nullopt;
+          if (mime) {
+            std::string type(*mime);
+            respondTyped(answer->first, 200, "OK", std::move(outcome.bytes), type, type);
+          } else if (outcome.ok) {
+            // An error page or an empty body sent with a success status is no tile to show or keep.
+            respondTyped(answer->first, 502, "Bad Gateway", kNotAnImageText, "text/plain", "text/plain; charset=utf-8");
+          } else {
+            respondTyped(answer->first, 502, "Bad Gateway", outcome.error, "text/plain", "text/plain; charset=utf-8");
+          }
+          g_object_unref(answer->first);
+          return G_SOURCE_REMOVE;
+        },
+        answer);
+  });
+}
+
 void onRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<SchemeState*>(data);
   WebKitWebView* allowed = state->allowedView();
@@ -108,6 +159,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
   std::string rawPath = raw ? g_uri_get_path(raw) : "";
   if (raw) g_uri_unref(raw);
   if (rawPath.starts_with(offline::kTilePathPrefix)) return serveOfflineTile(request, state->offlineTiles, rawPath);
+  if (path == kOnlineTilePath) return serveOnlineTile(request, state->onlineTiles, address);
   const EmbeddedAsset* asset = find(path);
   if (!asset) {
     respond(request, 404, "Not Found", "Not found\n", "/404.txt");
@@ -125,8 +177,9 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void registerAppScheme(WebKitWebContext* context, const std::string& scheme,
-                       std::function<WebKitWebView*()> allowedView, OfflineTiles offlineTiles) {
-  auto* state = new SchemeState{std::move(allowedView), offlineTiles};
+                       std::function<WebKitWebView*()> allowedView, OfflineTiles offlineTiles,
+                       WorkerPool* onlineTiles) {
+  auto* state = new SchemeState{std::move(allowedView), offlineTiles, onlineTiles};
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), onRequest, state,
                                          [](gpointer p) { delete static_cast<SchemeState*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -1,5 +1,5 @@
-// Serves the embedded asset table, and the tiles of the active offline maps, on the app scheme to the
-// main view only.
+// Serves the embedded asset table, the tiles of the active offline maps and online tiles fetched by
+// the host, on the app scheme to the main view only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -22,8 +22,11 @@ struct OfflineTiles {
   WorkerPool* pool = nullptr;
 };
 
+// Where /tile-bytes?url=… is fetched from the network.
+inline constexpr const char* kOnlineTilePath = "/tile-bytes";
+
 // `allowedView` answers the one view whose requests are served (it may be null before it exists).
 void registerAppScheme(WebKitWebContext* context, const std::string& scheme, std::function<WebKitWebView*()> allowedView,
-                       OfflineTiles offlineTiles);
+                       OfflineTiles offlineTiles, WorkerPool* onlineTiles);
 
 }  // namespace velmora::assets
