@@ -104,6 +104,24 @@ const DROP = `
     markers: document.querySelectorAll('.leaflet-marker-pane .wpt-marker-icon').length,
     rows: document.querySelectorAll('#wpt-table-body .wpt-row').length };`;
 
+/** Runs a page script that may take longer than the driver's script time-out: started, then polled. */
+async function runLong<T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T> {
+  await app.session.run(
+    `window.__benchDone = null;
+     (async () => { ${body} })().then((value) => (window.__benchDone = { value }), (e) => (window.__benchDone = { error: String(e && e.message || e) }));`,
+    ...args,
+  );
+  for (let i = 0; i < 600; i++) {
+    const done = await app.session.run<{ value?: T; error?: string } | null>(`return window.__benchDone;`);
+    if (done) {
+      if (done.error !== undefined) throw new Error(done.error);
+      return done.value as T;
+    }
+    await new Promise((r) => setTimeout(r, 1000));
+  }
+  throw new Error('no answer within 10 minutes');
+}
+
 async function withApp<T>(fn: (app: RunningApp) => Promise<T>, reuseHome?: string): Promise<T> {
   const app = await startApp(reuseHome);
   try {
@@ -334,8 +352,9 @@ async function millionScenario(): Promise<void> {
   const text = trackGpx(1_000_000);
   const { route } = raceInputs(1000, 10);
   await withApp(async (app) => {
-    const drop = await app.session.run<{ toastMs: number; drawn: number; toast: string }>(DROP, 'million.gpx', text, 0);
-    const rest = await app.session.run<{ fit: number; zoom: number; report: boolean; overlays: number; error: string }>(
+    const drop = await runLong<{ toastMs: number; drawn: number; toast: string }>(app, DROP, 'million.gpx', text, 0);
+    const rest = await runLong<{ fit: number; zoom: number; report: boolean; overlays: number; error: string }>(
+      app,
       `const [route] = args;
        const out = { fit: 0, zoom: 0, report: false, overlays: 0, error: '' };
        try {
