@@ -68,7 +68,7 @@ import {
   toggleOverlay,
 } from './maps';
 import { applyState, collectState } from './model';
-import { clearSelectedDataConfirmed, isStateRestored, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './workspace';
+import { clearSelectedDataConfirmed, isStateRestored, loadStateFromFile, saveStateToFile, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './workspace';
 import { trackActions } from './tracks/actions';
 import {
   getExportPlan,
@@ -204,6 +204,8 @@ export const actions = {
   collectState,
   applyState,
   isStateRestored,
+  saveStateToFile,
+  loadStateFromFile,
   // host bridge helpers, for automation and the page's own scripts
   isHostRuntime,
   hostInvoke,

@@ -1,6 +1,8 @@
-// Tile fetching through the host: 2,000 `fetch_tile_bytes` calls issued at once from the page
-// against a loopback tile server that answers each tile after 20 ms, versus `curl --parallel` on the
-// same addresses in the same run; tiles per second of both, their ratio, and the host's peak RSS.
+// Tile fetching through the host: 2,000 tiles fetched at once from the page against a loopback tile
+// server that answers each tile after 20 ms, through the `fetch_tile_bytes` command (bytes as a JSON
+// array) and through the scheme route `/tile-bytes` the page uses (bytes as the response body), versus
+// `curl --parallel` on the same addresses in the same run; tiles per second, ratios (goal for the
+// route: at least 0.95 of curl), and the host's peak RSS.
 //   VELMORA_BUILD_DIR=build/test npx vite-node bench/tile-fetch/run.ts   (under xvfb-run and dbus-run-session)
 import { spawn } from 'node:child_process';
 import { cpus } from 'node:os';
@@ -32,7 +34,7 @@ const peakRssMiB = (pid: number) =>
   Number((readFileSync(`/proc/${pid}/status`, 'utf8').match(/^VmHWM:\s+(\d+)/m) ?? [])[1] ?? 0) / 1024;
 
 const stub = await startTileStub();
-const urls = Array.from({ length: TILES }, (_, i) => `${stub.origin}/tiles/${i}.png?delay=${LATENCY_MS}&size=${TILE_BYTES}`);
+const urls = Array.from({ length: TILES }, (_, i) => `${stub.origin}/tiles/${i}.png?delay=${LATENCY_MS}&size=${TILE_BYTES}&png=1`);
 
 // curl: the same addresses, the same parallelism, bodies discarded.
 const work = mkdtempSync(path.join(tmpdir(), 'velmora-bench-curl-'));
@@ -66,14 +68,34 @@ try {
      return { ms, ok, bytes, failed };`,
     urls,
   );
+  const route = await app.session.run<{ ms: number; ok: number; bytes: number; failed: string[] }>(
+    `const urls = args[0];
+     const t0 = performance.now();
+     const answers = await Promise.allSettled(urls.map(async (url) => {
+       const response = await fetch('/tile-bytes?url=' + encodeURIComponent(url));
+       if (!response.ok) throw new Error(await response.text());
+       return (await response.blob()).size;
+     }));
+     const ms = performance.now() - t0;
+     let ok = 0, bytes = 0; const failed = [];
+     for (const a of answers) {
+       if (a.status === 'fulfilled') { ok++; bytes += a.value; }
+       else if (failed.length < 3) failed.push(String(a.reason));
+     }
+     return { ms, ok, bytes, failed };`,
+    urls.map((u) => u.replace('/tiles/', '/tiles/r')),
+  );
   const hostSeconds = result.ms / 1000;
   const hostRate = result.ok / hostSeconds;
   const curlRate = TILES / curlSeconds;
   console.log(`tile fetch: ${TILES} tiles of ${TILE_BYTES} bytes, ${LATENCY_MS} ms server latency, ${PARALLEL} in parallel`);
   console.log(`  host (fetch_tile_bytes through the bridge): ${hostSeconds.toFixed(2)} s, ${hostRate.toFixed(0)} tiles/s, ${result.ok} ok, ${result.bytes} bytes`);
   if (result.failed.length) console.log(`  host failures: ${result.failed.join(' | ')}`);
+  const routeRate = route.ok / (route.ms / 1000);
+  console.log(`  host (/tile-bytes scheme route, the page's path): ${(route.ms / 1000).toFixed(2)} s, ${routeRate.toFixed(0)} tiles/s, ${route.ok} ok, ${route.bytes} bytes`);
+  if (route.failed.length) console.log(`  route failures: ${route.failed.join(' | ')}`);
   console.log(`  curl --parallel:                           ${curlSeconds.toFixed(2)} s, ${curlRate.toFixed(0)} tiles/s`);
-  console.log(`  ratio host/curl: ${(hostRate / curlRate).toFixed(2)}`);
+  console.log(`  ratio command/curl: ${(hostRate / curlRate).toFixed(2)}; route/curl: ${(routeRate / curlRate).toFixed(2)} (goal ≥ 0.95)`);
   console.log(`  host peak RSS: ${pid ? peakRssMiB(pid).toFixed(0) + ' MiB' : 'host process not found'}`);
 } finally {
   await app.stop();

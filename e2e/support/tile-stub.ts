@@ -4,6 +4,7 @@
 //   ?redirects=N    answer N redirects in a chain before the tile
 //   ?size=BYTES     body length (default 1024)
 //   ?stall=1        send the headers, then nothing until the client goes
+//   ?png=1          the body starts with the PNG signature (an image to the host's checks)
 import { createServer, type Server } from 'node:http';
 
 export interface TileStub {
@@ -35,7 +36,9 @@ export async function startTileStub(port = 0): Promise<TileStub> {
         return;
       }
       res.writeHead(q('status', 200), { 'content-type': 'image/png', 'content-length': String(size) });
-      res.end(Buffer.alloc(size, 0x5a));
+      const body = Buffer.alloc(size, 0x5a);
+      if (url.searchParams.get('png') === '1') Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]).copy(body);
+      res.end(body);
     };
     const delay = q('delay', 0);
     if (delay > 0) setTimeout(respond, delay);

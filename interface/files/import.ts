@@ -68,7 +68,7 @@ function addParsedTracks(list: readonly ParsedTrack[]): Made {
     if (parsed.color !== null) options.color = parsed.color;
     const track = createTrackFromPoints(parsed.points, parsed.name, options, parsed.pointsData);
     ids.push(String(track.id));
-    points.push(...track.points);
+    for (const p of track.points) points.push(p);
   }
   updateTrackList();
   return { ids, points };
@@ -89,7 +89,7 @@ function addParsedRoutes(list: readonly ParsedRoute[], fixedStyle: boolean): Mad
     if (parsed.color !== null) options.color = parsed.color;
     const route = createRouteFromPoints(parsed.points, parsed.name, parsed.labels, options);
     ids.push(String(route.id));
-    points.push(...route.points);
+    for (const p of route.points) points.push(p);
   }
   updateRouteList();
   return { ids, points };

@@ -17,6 +17,7 @@ import {
   rrExportFileName,
   rrLegCells,
   rrPathChunks,
+  rrPathColorGroups,
   rrRangeSpeeds,
   rrTimelineIntervals,
   RR_LEG_COLUMNS,
@@ -33,6 +34,9 @@ interface ChartLike {
 type ChartCtor = new (canvas: HTMLCanvasElement, config: unknown) => ChartLike;
 
 let overlays: Leaflet.Layer[] = [];
+// The coloured path's chunks, drawn as one line of many parts per colour (the first overlays).
+let pathChunksShown = 0;
+let pathLinesShown = 0;
 let cursor: Leaflet.CircleMarker | null = null;
 let speedChart: ChartLike | null = null;
 let legChart: ChartLike | null = null;
@@ -289,6 +293,8 @@ function removeOverlays(): void {
   const map = mapState.map;
   for (const layer of overlays) map?.removeLayer(layer);
   overlays = [];
+  pathChunksShown = 0;
+  pathLinesShown = 0;
   if (cursor) map?.removeLayer(cursor);
   cursor = null;
 }
@@ -313,10 +319,20 @@ export function rrRenderMapOverlays(): void {
     overlays.push(layer);
   };
   const speeds = rrRangeSpeeds(d);
-  for (const chunk of rrPathChunks(speeds)) {
-    const line = pts.slice(d.raceStartIdx + chunk.from, d.raceStartIdx + chunk.to + 1).map((p) => [p.lat, p.lng] as [number, number]);
-    add(L.polyline(line, { color: chunk.color, weight: 5, opacity: 0.85, interactive: false }));
+  const chunks = rrPathChunks(speeds);
+  for (const group of rrPathColorGroups(chunks)) {
+    const lines = group.parts.map(([from, to]) => {
+      const line: [number, number][] = [];
+      for (let i = d.raceStartIdx + from; i <= d.raceStartIdx + to; i++) {
+        const p = pts[i];
+        if (p) line.push([p.lat, p.lng]);
+      }
+      return line;
+    });
+    add(L.polyline(lines, { color: group.color, weight: 5, opacity: 0.85, interactive: false, renderer: mapState.canvasRenderer ?? undefined }));
   }
+  pathChunksShown = chunks.length;
+  pathLinesShown = overlays.length;
   for (const stop of d.overall.stops) {
     if (!Number.isFinite(stop.lat) || !Number.isFinite(stop.lng)) continue;
     const m = L.circleMarker([stop.lat, stop.lng], { radius: 8, color: '#e07070', fillColor: '#e07070', fillOpacity: 0.7, weight: 2 });
@@ -481,5 +497,6 @@ export function getRaceReportStatus(): { open: boolean; overlays: number; cursor
   const registry = (globalThis as { Chart?: ChartGlobal }).Chart?.registry;
   // checkpoint lines count only when the annotation plugin is there to draw them
   const annotations = speedChart && registry?.plugins?.get?.('annotation') ? speedAnnotations : 0;
-  return { open: rrData !== null, overlays: overlays.length, cursor: cursor !== null, charts: (speedChart ? 1 : 0) + (legChart ? 1 : 0), annotations };
+  // each path chunk counts as the overlay it shows, whichever line of its colour draws it
+  return { open: rrData !== null, overlays: overlays.length - pathLinesShown + pathChunksShown, cursor: cursor !== null, charts: (speedChart ? 1 : 0) + (legChart ? 1 : 0), annotations };
 }

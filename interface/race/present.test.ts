@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { rrBuildReport } from './report';
-import { rrExportDocument, rrExportFileName, rrPathChunks, rrRangeSpeeds, rrSpeedColor, rrTimelineIntervals } from './present';
+import { rrExportDocument, rrExportFileName, rrPathChunks, rrPathColorGroups, rrRangeSpeeds, rrSpeedColor, rrTimelineIntervals } from './present';
 import { drive, range, routeOf, stand, trackOf, type Row } from './test-fixtures';
 import type { RrData } from './types';
 
@@ -100,6 +100,19 @@ describe('speeds, path colours and the timeline', () => {
     expect(chunks.map((c) => [c.from, c.to])).toEqual([[0, 5], [5, 10], [10, 11]]);
     expect(chunks[2].color).toBe('rgb(74, 223, 122)');
     expect(rrPathChunks([0, 0]).map((c) => c.color)).toEqual(['rgb(224, 112, 112)']);
+  });
+
+  it('a million-point race gets its chunks (no spread of the speeds into one call), gathered by colour', () => {
+    const speeds = Array.from({ length: 1_000_001 }, (_, i) => (i < 500_000 ? 0 : 40));
+    const chunks = rrPathChunks(speeds);
+    expect(chunks).toHaveLength(200_000);
+    const groups = rrPathColorGroups(chunks);
+    expect(groups.map((g) => [g.color, g.parts.length])).toEqual([
+      ['rgb(224, 112, 112)', 99_999],
+      ['rgb(199, 131, 114)', 1], // the chunk whose last point is the first fast one
+      ['rgb(74, 223, 122)', 100_000],
+    ]);
+    expect(groups[1].parts).toEqual([[499_995, 500_000]]);
   });
 
   it('timeline: moving up to each stop, the stop, then moving to the leg end', () => {

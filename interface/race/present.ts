@@ -50,7 +50,9 @@ export function rrSpeedColor(ratio: number): string {
 
 /** Chunks of 5 steps over the range positions, neighbours sharing their boundary point. */
 export function rrPathChunks(speeds: readonly number[]): { from: number; to: number; color: string }[] {
-  const max = Math.max(1, ...speeds);
+  // a loop, not Math.max(...speeds): a spread of a long race overflows the engine's argument limit
+  let max = 1;
+  for (const v of speeds) if (v > max) max = v;
   const last = speeds.length - 1;
   const out: { from: number; to: number; color: string }[] = [];
   for (let from = 0; from < last; from += 5) {
@@ -60,6 +62,21 @@ export function rrPathChunks(speeds: readonly number[]): { from: number; to: num
     out.push({ from, to, color: rrSpeedColor(sum / (to - from + 1) / max) });
   }
   return out;
+}
+
+/**
+ * The chunks gathered by colour, in the order each colour first appears: the map draws one line of
+ * many parts per colour instead of one line per chunk (a long race has tens of thousands of chunks,
+ * but at most a few hundred colours).
+ */
+export function rrPathColorGroups(chunks: readonly { from: number; to: number; color: string }[]): { color: string; parts: [number, number][] }[] {
+  const groups = new Map<string, [number, number][]>();
+  for (const c of chunks) {
+    let parts = groups.get(c.color);
+    if (!parts) groups.set(c.color, (parts = []));
+    parts.push([c.from, c.to]);
+  }
+  return [...groups].map(([color, parts]) => ({ color, parts }));
 }
 
 export interface RrInterval {

@@ -10,9 +10,12 @@ import { openModal } from '../shell/modals';
 import { getCurrentMode, isFinishingRepeatClick, isObjectsLocked } from '../waypoints';
 import { trackPointTooltipHtml } from './format';
 import { getTrackSegmentInsertIndex, nearestPointIndex } from './geometry';
+import { chunkNearView, LINE_CHUNK_VIEW_PAD, lineChunks, type LineChunk } from './line-chunks';
 import { showMessage } from './layer-kit';
 import {
   needsMarkerSyncOnMapMove,
+  padBounds,
+  type BoundsLike,
   planTrackMarkers,
   TRACK_POINT_TOOLTIP_OPTIONS,
   trackLineStyle,
@@ -21,9 +24,18 @@ import {
 import * as session from './track-session';
 import { refreshTrackPanels, selectTrack } from './track-window';
 
+interface LinePiece extends LineChunk {
+  line: Leaflet.Polyline;
+}
+
 interface TrackDrawing {
-  line: Leaflet.Polyline | null;
-  markers: Leaflet.CircleMarker[];
+  /** The line in pieces (one piece for a track of up to LINE_CHUNK_POINTS points). */
+  pieces: LinePiece[];
+  /** The line is shown (its pieces near the view are on the map). */
+  lineShown: boolean;
+  markers: PointMarker[];
+  /** Viewport markers by point index, kept across map moves while the marker style stays. */
+  viewportMarkers: Map<number, PointMarker> | null;
 }
 
 const drawings = new WeakMap<Track, TrackDrawing>();
@@ -31,7 +43,7 @@ const drawings = new WeakMap<Track, TrackDrawing>();
 function drawingOf(track: Track): TrackDrawing {
   let drawing = drawings.get(track);
   if (!drawing) {
-    drawing = { line: null, markers: [] };
+    drawing = { pieces: [], lineShown: false, markers: [], viewportMarkers: null };
     drawings.set(track, drawing);
   }
   return drawing;
@@ -79,32 +91,63 @@ function onLineContextMenu(track: Track, e: Leaflet.LeafletMouseEvent): void {
   showTrackPointCtxMenu(e.originalEvent, track, index, null, { lat: e.latlng.lat, lng: e.latlng.lng });
 }
 
+function viewBounds(map: Leaflet.Map): BoundsLike | null {
+  const b = boundsOf(map);
+  return b ? padBounds(b, LINE_CHUNK_VIEW_PAD) : null;
+}
+
+/** Puts the pieces near the view on the map and takes the others off. */
+function placePieces(drawing: TrackDrawing, map: Leaflet.Map): void {
+  const view = drawing.pieces.length > 1 ? viewBounds(map) : null;
+  for (const piece of drawing.pieces) {
+    const near = chunkNearView(piece, view);
+    const on = map.hasLayer(piece.line);
+    if (near && !on) piece.line.addTo(map);
+    else if (!near && on) piece.line.remove();
+  }
+}
+
+function makePieces(track: Track): LinePiece[] {
+  const options = lineOptions(track);
+  return lineChunks(track.points).map((chunk) => {
+    const line = leaflet().polyline(track.points.slice(chunk.start, chunk.end + 1), options);
+    line.on('click', (e) => onLineClick(track, e as Leaflet.LeafletMouseEvent));
+    line.on('contextmenu', (e) => onLineContextMenu(track, e as Leaflet.LeafletMouseEvent));
+    return { ...chunk, line };
+  });
+}
+
+function removePieces(drawing: TrackDrawing): void {
+  for (const piece of drawing.pieces) piece.line.remove();
+  drawing.pieces = [];
+}
+
 /** Puts the line on the map (or takes it off) as the track's state says, and restyles it. */
 function syncLine(track: Track): void {
   const map = mapState.map;
   const drawing = drawingOf(track);
   const wanted = !!map && track.visible !== false && track.points.length > 0 && tracks.includes(track);
-  if (!wanted) {
-    drawing.line?.remove();
-    if (track.points.length === 0) drawing.line = null;
-    return;
+  drawing.lineShown = wanted;
+  // the pieces follow the points: made again from them (the points may have changed anywhere)
+  removePieces(drawing);
+  if (!wanted) return;
+  drawing.pieces = makePieces(track);
+  placePieces(drawing, map!);
+  if (session.isTrackInEditMode(track)) for (const piece of drawing.pieces) piece.line.bringToFront();
+}
+
+/** A dragged point moved: only the pieces holding it take the new points. */
+function movePointOnLine(track: Track, index: number): void {
+  for (const piece of drawingOf(track).pieces) {
+    if (index >= piece.start && index <= piece.end) piece.line.setLatLngs(track.points.slice(piece.start, piece.end + 1));
   }
-  if (!drawing.line) {
-    drawing.line = leaflet().polyline(track.points, lineOptions(track));
-    drawing.line.on('click', (e) => onLineClick(track, e as Leaflet.LeafletMouseEvent));
-    drawing.line.on('contextmenu', (e) => onLineContextMenu(track, e as Leaflet.LeafletMouseEvent));
-  } else {
-    drawing.line.setLatLngs(track.points);
-    drawing.line.setStyle(lineOptions(track));
-  }
-  if (!map!.hasLayer(drawing.line)) drawing.line.addTo(map!);
-  if (session.isTrackInEditMode(track)) drawing.line.bringToFront();
 }
 
 function removeMarkers(track: Track): void {
   const drawing = drawingOf(track);
   for (const marker of drawing.markers) marker.remove();
   drawing.markers = [];
+  drawing.viewportMarkers = null;
   closePointTooltip();
 }
 
@@ -121,7 +164,7 @@ function onDragMove(e: Leaflet.LeafletMouseEvent): void {
   if (!session.moveTrackPoint(drag.track, drag.index, at)) return;
   drag.moved = true;
   drag.marker.setLatLng(at);
-  drawingOf(drag.track).line?.setLatLngs(drag.track.points);
+  movePointOnLine(drag.track, drag.index);
 }
 
 function onDragEnd(): void {
@@ -221,24 +264,53 @@ function boundsOf(map: Leaflet.Map): { south: number; west: number; north: numbe
   }
 }
 
-/** Removes every marker of the track and rebuilds them from the display rules. */
-export function syncMarkers(track: Track): void {
-  removeMarkers(track);
+/**
+ * Viewport markers after a map move: the markers of points still in view stay as they are (with
+ * their handlers and an open tooltip), those that left go, the new ones are made.
+ */
+function moveViewportMarkers(track: Track, drawing: TrackDrawing, kept: Map<number, PointMarker>, indices: readonly number[], map: Leaflet.Map): void {
+  const next = new Map<number, PointMarker>();
+  for (const i of indices) {
+    let marker = kept.get(i);
+    if (marker) kept.delete(i);
+    else {
+      marker = makeMarker(track, i, false, null);
+      bindMarker(track, marker);
+      marker.addTo(map);
+    }
+    next.set(i, marker);
+  }
+  for (const marker of kept.values()) marker.remove();
+  drawing.viewportMarkers = next;
+  drawing.markers = [...next.values()];
+}
+
+/**
+ * Rebuilds the markers of the track from the display rules. `afterMapMove`: only the view changed
+ * (not the points or the style), so viewport markers that stay in view are kept.
+ */
+export function syncMarkers(track: Track, afterMapMove = false): void {
   const map = mapState.map;
-  if (!map || !tracks.includes(track)) return;
+  const drawing = drawingOf(track);
   const editing = session.isTrackUnderTool(track);
-  if (editing && track.visible === false) return;
-  const plan = planTrackMarkers(track, { zoom: map.getZoom(), bounds: boundsOf(map) }, { editing });
-  if (plan.kind === 'none') return;
+  const plan = map && tracks.includes(track) && !(editing && track.visible === false)
+    ? planTrackMarkers(track, { zoom: map.getZoom(), bounds: boundsOf(map) }, { editing })
+    : ({ kind: 'none' } as const);
+  if (afterMapMove && plan.kind === 'viewport' && drawing.viewportMarkers) {
+    moveViewportMarkers(track, drawing, drawing.viewportMarkers, plan.indices, map!);
+    return;
+  }
+  removeMarkers(track);
+  if (!map || plan.kind === 'none') return;
   const editable = session.isTrackGeometryEditable(track, isObjectsLocked());
   const selected = session.isTrackInEditMode(track) ? session.editSelectedPointIndex() : null;
-  const drawing = drawingOf(track);
   const indices = plan.kind === 'all' ? track.points.map((_, i) => i) : plan.indices;
   for (const i of indices) {
     const marker = makeMarker(track, i, editable, selected);
     bindMarker(track, marker);
-    drawing.markers.push(marker.addTo(map));
+    drawing.markers.push(marker.addTo(map) as PointMarker);
   }
+  if (plan.kind === 'viewport') drawing.viewportMarkers = new Map(drawing.markers.map((m) => [m.trackPointIndex, m]));
 }
 
 /** Line and markers of one track as its state says. */
@@ -253,7 +325,7 @@ export function eraseTrack(track: Track): void {
   if (!drawing) return;
   for (const marker of drawing.markers) marker.remove();
   closePointTooltip();
-  drawing.line?.remove();
+  removePieces(drawing);
   drawings.delete(track);
   if (dragging?.track === track) onDragEnd();
 }
@@ -264,8 +336,10 @@ export function refreshViewportMarkers(): void {
   if (!map) return;
   const zoom = map.getZoom();
   for (const track of tracks) {
+    const drawing = drawings.get(track);
+    if (drawing && drawing.pieces.length > 1 && drawing.lineShown) placePieces(drawing, map);
     const hasMarkers = (drawings.get(track)?.markers.length ?? 0) > 0;
-    if (needsMarkerSyncOnMapMove(track, zoom, { editing: session.isTrackUnderTool(track), hasMarkers })) syncMarkers(track);
+    if (needsMarkerSyncOnMapMove(track, zoom, { editing: session.isTrackUnderTool(track), hasMarkers })) syncMarkers(track, true);
   }
 }
 
@@ -308,10 +382,11 @@ export function showTrackPointCtxMenu(
 export function trackDrawingStatus(track: Track): { markers: number; lineShown: boolean; dashArray: string | null } {
   const drawing = drawings.get(track);
   const map = mapState.map;
+  const first = drawing?.pieces[0]?.line;
   return {
     markers: drawing?.markers.length ?? 0,
-    lineShown: !!drawing?.line && !!map && map.hasLayer(drawing.line),
-    dashArray: (drawing?.line?.options.dashArray as string | undefined) ?? null,
+    lineShown: !!first && !!map && drawing!.lineShown,
+    dashArray: (first?.options.dashArray as string | undefined) ?? null,
   };
 }
 

@@ -4,6 +4,7 @@ import { mapState } from '../maps';
 import {
   addWaypointRecord,
   deleteWaypointRecord,
+  ensureWaypointMeta,
   INVALID_COORDINATES_MESSAGE,
   waypoints,
   type LatLngLike,
@@ -12,7 +13,7 @@ import {
 } from '../model';
 import { readSettingsValues } from '../shell/settings-window';
 import { showToast } from '../shell/toast';
-import { refreshWaypoint, showWaypoint } from './markers';
+import { showWaypoint } from './markers';
 import { scheduleWptTableUpdate, updateWptTable } from './table';
 import { editorState } from './state';
 import { LOCKED_MESSAGE } from './modes';
@@ -38,9 +39,9 @@ export function addWaypoint(position: LatLngLike, nameHint?: unknown, extra: Add
     if (!extra.silent) showToast(INVALID_COORDINATES_MESSAGE);
     return null;
   }
-  // Shown even when the active set is hidden.
+  // Shown even when the active set is hidden; the marker gets its icon and circle once.
+  ensureWaypointMeta(wp.wpData);
   showWaypoint(wp);
-  refreshWaypoint(wp, { touch: false });
   scheduleWptTableUpdate();
   if (!hasNameHint(nameHint) && !extra.silent) showToast(`Добавлена точка ${wp.wpData.name}`);
   return wp;

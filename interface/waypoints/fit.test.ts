@@ -26,6 +26,13 @@ describe('fit to all visible objects', () => {
     ]);
   });
 
+  it('a million-point track is taken whole (no spread of its points into one call)', () => {
+    const points = Array.from({ length: 1_000_000 }, (_, i) => ({ lat: i * 1e-6, lng: 0 }));
+    const got = visibleObjectPositions([], [{ visible: true, points }], []);
+    expect(got).toHaveLength(1_000_000);
+    expect(got[999_999]).toBe(points[999_999]);
+  });
+
   it('one hidden route and nothing else leaves nothing to fit', () => {
     expect(fitToLatLngs(visibleObjectPositions([], [], [{ visible: false, points: [{ lat: 5, lng: 5 }] }]))).toBeNull();
   });

@@ -8,8 +8,9 @@ export function visibleObjectPositions(
   routeList: readonly Pick<Route, 'visible' | 'points'>[],
 ): LatLngLike[] {
   const out: LatLngLike[] = waypointList.map((wp) => ({ lat: wp.wpData.lat, lng: wp.wpData.lng }));
-  for (const track of trackList) if (track.visible === true) out.push(...track.points);
-  for (const route of routeList) if (route.visible !== false) out.push(...route.points);
+  // one by one: a spread of a million-point track into push() overflows the engine's argument limit
+  for (const track of trackList) if (track.visible === true) for (const p of track.points) out.push(p);
+  for (const route of routeList) if (route.visible !== false) for (const p of route.points) out.push(p);
   return out;
 }
 

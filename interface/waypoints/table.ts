@@ -17,6 +17,7 @@ import { vmdConfirmDanger } from '../shell/dialog';
 import { isModalOpen } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { BULK_ICON_OPTIONS } from './icons';
+import { TABLE_ROW_HEIGHT_GUESS, TABLE_WINDOW_FIRST_ROWS, TABLE_WINDOW_MIN_ROWS, visibleRowRange, type RowRange } from './table-window';
 import { refreshWaypoint } from './markers';
 import {
   applyBulkChange,
@@ -122,32 +123,110 @@ function uncheckAll(): void {
   if (all) all.checked = false;
 }
 
+// The rows of the last redraw in table order (waypoint, position in the global list), the rendered
+// slice of them, and the ticks of rows that a long table does not hold in the document just now.
+let tableRows: [Waypoint, number][] = [];
+let rendered: RowRange = { first: 0, end: 0 };
+let rowHeight = TABLE_ROW_HEIGHT_GUESS;
+const ticked = new Set<number>();
+
+function spacer(height: number): HTMLTableRowElement {
+  const row = document.createElement('tr');
+  row.className = 'wpt-spacer';
+  row.setAttribute('aria-hidden', 'true');
+  const td = document.createElement('td');
+  td.colSpan = 7;
+  td.style.height = `${height}px`;
+  td.style.padding = '0';
+  td.style.border = '0';
+  row.append(td);
+  return row;
+}
+
+/** The ticks of the rendered boxes go into `ticked` before they are replaced. */
+function keepRenderedTicks(): void {
+  for (const box of document.querySelectorAll<HTMLInputElement>('#wpt-table-body .wpt-row-check')) {
+    const n = Number(box.value);
+    if (box.checked) ticked.add(n);
+    else ticked.delete(n);
+  }
+}
+
+/** The window's slice of a long table: rows around the view, spacers for the rest. */
+function renderTableSlice(body: HTMLElement): void {
+  const scroller = body.closest<HTMLElement>('.modal-body');
+  let range: RowRange;
+  if (tableRows.length <= TABLE_WINDOW_MIN_ROWS) {
+    range = { first: 0, end: tableRows.length };
+  } else if (!scroller || scroller.clientHeight === 0) {
+    range = { first: 0, end: Math.min(tableRows.length, TABLE_WINDOW_FIRST_ROWS) };
+  } else {
+    const top = body.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
+    range = visibleRowRange(tableRows.length, -top, scroller.clientHeight, rowHeight);
+  }
+  const children: HTMLTableRowElement[] = [];
+  if (range.first > 0) children.push(spacer(range.first * rowHeight));
+  for (let i = range.first; i < range.end; i++) {
+    const [wp, index] = tableRows[i];
+    const row = buildWaypointRow(wp, index);
+    if (ticked.has(index)) (row.querySelector('.wpt-row-check') as HTMLInputElement).checked = true;
+    children.push(row);
+  }
+  if (range.end < tableRows.length) children.push(spacer((tableRows.length - range.end) * rowHeight));
+  body.replaceChildren(...children);
+  rendered = range;
+  if (tableRows.length > TABLE_WINDOW_MIN_ROWS && range.end > range.first) {
+    const measured = (children[range.first > 0 ? 1 : 0] as HTMLElement).offsetHeight;
+    if (measured > 0 && Math.abs(measured - rowHeight) >= 1) {
+      rowHeight = measured;
+      renderTableSlice(body);
+    }
+  }
+}
+
+let sliceQueued = false;
+
+/** Scrolling a long table renders the rows that came into view (once per frame). */
+function onTableScroll(): void {
+  if (tableRows.length <= TABLE_WINDOW_MIN_ROWS || sliceQueued) return;
+  sliceQueued = true;
+  requestAnimationFrame(() => {
+    sliceQueued = false;
+    const body = el('wpt-table-body');
+    if (!body || !isModalOpen('modal-wpts')) return;
+    keepRenderedTicks();
+    renderTableSlice(body);
+  });
+}
+
 /** Redraws the set selector and, while the window is open, the table (opening redraws it too). */
 export function updateWptTable(): void {
+  refreshQueued = false;
   updateSetSelector();
   uncheckAll();
+  ticked.clear();
   const body = el('wpt-table-body');
   if (!body || !isModalOpen('modal-wpts')) return;
   const position = new Map<Waypoint, number>();
   waypoints.forEach((wp, i) => position.set(wp, i));
-  const rows = filterWaypoints(getActiveSetWaypoints(), searchText())
+  tableRows = filterWaypoints(getActiveSetWaypoints(), searchText())
     .filter((wp) => position.has(wp))
-    .map((wp) => buildWaypointRow(wp, position.get(wp)!));
-  body.replaceChildren(...rows);
+    .map((wp): [Waypoint, number] => [wp, position.get(wp)!]);
+  renderTableSlice(body);
 }
 
 let refreshQueued = false;
 
 /**
  * Redraws once after the current task: a file reader that adds thousands of waypoints one by one
- * then costs one redraw, not one per waypoint.
+ * then costs one redraw, not one per waypoint; none when a direct redraw (opening the window)
+ * already came after the last change.
  */
 export function scheduleWptTableUpdate(): void {
   if (refreshQueued) return;
   refreshQueued = true;
   queueMicrotask(() => {
-    refreshQueued = false;
-    updateWptTable();
+    if (refreshQueued) updateWptTable();
   });
 }
 
@@ -155,6 +234,7 @@ export function scheduleWptTableUpdate(): void {
 export function installTableEvents(): void {
   const body = el('wpt-table-body');
   if (!body) return;
+  body.closest('.modal-body')?.addEventListener('scroll', onTableScroll, { passive: true });
   body.addEventListener('click', (event) => {
     const target = event.target as Element | null;
     if (!target || target.closest('.wpt-cell-check, .wpt-cell-map')) return;
@@ -171,11 +251,20 @@ export function installTableEvents(): void {
 export function selectAllWaypoints(checked?: boolean): void {
   const state = checked ?? el<HTMLInputElement>('wpt-select-all')?.checked ?? false;
   for (const box of document.querySelectorAll<HTMLInputElement>('#wpt-table-body .wpt-row-check')) box.checked = state;
+  ticked.clear();
+  if (state) for (const [, index] of tableRows) ticked.add(index);
 }
 
+/** The ticked rows in table order, rendered or not. */
 function checkedWaypoints(): Waypoint[] {
-  const values = [...document.querySelectorAll<HTMLInputElement>('#wpt-table-body .wpt-row-check:checked')].map((b) => b.value);
+  keepRenderedTicks();
+  const values = tableRows.filter(([, index]) => ticked.has(index)).map(([, index]) => String(index));
   return checkedIndices(values, waypoints.length).map((i) => waypoints[i]);
+}
+
+/** Rows in the document and rows in the table, for automation. */
+export function wptTableStatus(): { rendered: number; rows: number; first: number } {
+  return { rendered: rendered.end - rendered.first, rows: tableRows.length, first: rendered.first };
 }
 
 export const NOTHING_SELECTED_MESSAGE = 'Нет выделенных точек';

@@ -102,6 +102,8 @@ export async function restoreWorkingState(): Promise<'file' | 'storage' | null> 
     return restoreState() ? 'storage' : null;
   } finally {
     restoreSettled = true;
+    // for automation and the benchmarks: when the stored state was in place
+    performance.mark('vmd-restored');
   }
 }
 

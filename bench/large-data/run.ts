@@ -1,0 +1,405 @@
+// Large data in the real host (WebKitGTK under Xvfb), each scenario printed against its goal, the peer
+// tool (GPSBabel) timed in the same run:
+//   waypoints  a GPX of 5,000 waypoints dropped on the map: until the toast, the markers and the table
+//              are shown, and the longest time the page's event loop was blocked meanwhile
+//   track-pan  a 200,000-point track: pans at zoom 16 (median, p99) and zoom changes at zoom 12
+//   session    10,000 waypoints and 50 tracks × 10,000 points: save to session.json (collect + file)
+//              and the start-up restore (read + apply + drawn), also through a real restart
+//   gpx-track  a GPX of one 100,000-point track (ele, time) dropped on the map, until its toast,
+//              against GPSBabel's GPX → GPX on the same file
+//   race       a 100,000-point race against 40 checkpoints: generate + render of the report
+//   million    a 1,000,000-point track: import, draw, fit (F) and a race report must all work
+//   VELMORA_BUILD_DIR=build/test npx vite-node bench/large-data/run.ts [scenario …]   (under xvfb-run, dbus-run-session)
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { startApp, type RunningApp } from '../../e2e/host/harness';
+
+const ALL = ['waypoints', 'track-pan', 'session', 'gpx-track', 'race', 'million'];
+const chosen = process.argv.slice(2).filter((a) => ALL.includes(a));
+const scenarios = chosen.length ? chosen : ALL;
+const work = mkdtempSync(path.join(tmpdir(), 'velmora-large-data-'));
+
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const pct = (xs: number[], p: number) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
+};
+const ms = (x: number) => `${x.toFixed(0)} ms`;
+function row(label: string, now: string, goal: string, met: boolean): void {
+  console.log(`  ${label.padEnd(46)} ${now.padEnd(34)} goal ${goal.padEnd(22)} ${met ? 'met' : 'NOT met'}`);
+}
+
+// ---- the files ----
+
+function random(seed: number): () => number {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+/** A GPX of one track of `n` points with ele and time, 2 s apart, about 10 m steps. */
+function trackGpx(n: number): string {
+  const rnd = random(5);
+  const parts: string[] = ['<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" creator="bench" xmlns="http://www.topografix.com/GPX/1/1">\n<trk><name>Бенч</name><trkseg>\n'];
+  let lat = 55.6;
+  let lng = 37.3;
+  let heading = 0;
+  const t0 = Date.UTC(2026, 5, 1, 6);
+  for (let i = 0; i < n; i++) {
+    heading += (rnd() - 0.5) * 0.3;
+    lat += Math.cos(heading) * 0.00009;
+    lng += Math.sin(heading) * 0.00015;
+    parts.push(`<trkpt lat="${lat.toFixed(7)}" lon="${lng.toFixed(7)}"><ele>${(150 + 30 * Math.sin(i / 300)).toFixed(1)}</ele><time>${new Date(t0 + i * 2000).toISOString()}</time></trkpt>\n`);
+  }
+  parts.push('</trkseg></trk>\n</gpx>\n');
+  return parts.join('');
+}
+
+function waypointsGpx(n: number): string {
+  const parts: string[] = ['<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" creator="bench" xmlns="http://www.topografix.com/GPX/1/1">\n'];
+  for (let i = 0; i < n; i++) {
+    const lat = 55 + (i % 100) * 0.01;
+    const lng = 37 + Math.floor(i / 100) * 0.01;
+    parts.push(`<wpt lat="${lat.toFixed(6)}" lon="${lng.toFixed(6)}"><name>КП ${i + 1}</name><desc>описание</desc><sym>Flag, Blue</sym><extensions><vmd:radius xmlns:vmd="https://velmora.ru/gpx/ext">30</vmd:radius></extensions></wpt>\n`);
+  }
+  parts.push('</gpx>\n');
+  return parts.join('');
+}
+
+const timed = (fn: () => void) => {
+  const t0 = performance.now();
+  fn();
+  return performance.now() - t0;
+};
+
+// ---- in the page ----
+
+/** Drops a file on the map and waits for its "✓" toast and two frames; also the longest blocked stretch. */
+const DROP = `
+  const [fileName, body, extraWait] = args;
+  const dt = new DataTransfer();
+  dt.items.add(new File([body], fileName));
+  const map = document.getElementById('map');
+  const toast = document.getElementById('toast');
+  toast.textContent = '';
+  let longest = 0, last = performance.now(), probing = true;
+  const probe = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; if (probing) setTimeout(probe, 0); };
+  setTimeout(probe, 0);
+  const t0 = performance.now();
+  map.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  while (!toast.textContent.startsWith('✓')) await new Promise((r) => setTimeout(r, 2));
+  const toastMs = performance.now() - t0;
+  if (extraWait) await new Promise((r) => setTimeout(r, extraWait));
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  const drawn = performance.now() - t0;
+  probing = false;
+  return { toastMs, drawn, longest, toast: toast.textContent,
+    markers: document.querySelectorAll('.leaflet-marker-pane .wpt-marker-icon').length,
+    rows: document.querySelectorAll('#wpt-table-body .wpt-row').length };`;
+
+/** Runs a page script that may take longer than the driver's script time-out: started, then polled. */
+async function runLong<T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T> {
+  await app.session.run(
+    `window.__benchDone = null;
+     (async () => { ${body} })().then((value) => (window.__benchDone = { value }), (e) => (window.__benchDone = { error: String(e && e.message || e) }));`,
+    ...args,
+  );
+  for (let i = 0; i < 600; i++) {
+    const done = await app.session.run<{ value?: T; error?: string } | null>(`return window.__benchDone;`);
+    if (done) {
+      if (done.error !== undefined) throw new Error(done.error);
+      return done.value as T;
+    }
+    await new Promise((r) => setTimeout(r, 1000));
+  }
+  throw new Error('no answer within 10 minutes');
+}
+
+async function withApp<T>(fn: (app: RunningApp) => Promise<T>, reuseHome?: string): Promise<T> {
+  const app = await startApp(reuseHome);
+  try {
+    await app.session.run(`for (let i = 0; i < 200 && !app.isStateRestored(); i++) await new Promise((r) => setTimeout(r, 50));`);
+    return await fn(app);
+  } finally {
+    await app.stop();
+  }
+}
+
+// ---- scenarios ----
+
+async function waypointsScenario(): Promise<void> {
+  const text = waypointsGpx(5000);
+  const runs: { toastMs: number; drawn: number; longest: number; markers: number; rows: number; toast: string }[] = [];
+  for (let i = 0; i < 2; i++) runs.push(await withApp((app) => app.session.run(DROP, 'points.gpx', text, 0)));
+  const drawn = median(runs.map((r) => r.drawn));
+  const longest = median(runs.map((r) => r.longest));
+  console.log(`waypoints: a GPX of 5,000 waypoints (radius 30) dropped on the map, median of ${runs.length} host starts`);
+  console.log(`  ${runs[0].toast}; ${runs[0].markers} markers in the marker pane, ${runs[0].rows} table rows in the document`);
+  row('drop → markers and table shown', ms(drawn), '≤ 1000 ms', drawn <= 1000);
+  row('longest blocked stretch meanwhile', ms(longest), '≤ 100 ms', longest <= 100);
+}
+
+const MAKE_TRACK = `
+  const [n, withTimes] = args;
+  let seed = 12345;
+  const rnd = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const points = new Array(n), data = withTimes ? new Array(n) : undefined;
+  let lat = 55.6, lng = 37.3, heading = 0;
+  const t0 = Date.UTC(2026, 5, 1, 6);
+  for (let i = 0; i < n; i++) {
+    heading += (rnd() - 0.5) * 0.6;
+    lat += Math.cos(heading) * 0.00009;
+    lng += Math.sin(heading) * 0.00015;
+    points[i] = { lat, lng };
+    if (data) data[i] = { time: new Date(t0 + i * 2000).toISOString(), ele: 150 };
+  }
+  const id = app.createTrackFromPoints(points, 'Большой трек', { pointSize: 3 }, data);
+  const along = [];
+  for (let i = 0; i < n; i += Math.floor(n / 60)) along.push(points[i]);
+  return { id, along };`;
+
+const MOVE = `
+  const [lat, lng, zoom] = args;
+  const t0 = performance.now();
+  app.setMapView(lat, lng, zoom, false);
+  const sync = performance.now() - t0;
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  return { sync, total: performance.now() - t0 };`;
+
+async function trackPanScenario(): Promise<void> {
+  await withApp(async (app) => {
+    await app.session.run(MOVE, 55.62, 37.35, 12);
+    const { along } = await app.session.run<{ along: { lat: number; lng: number }[] }>(MAKE_TRACK, 200_000, false);
+    // pans at zoom 16: half a screen at a time along the track (about 1,000 px at 1600 px width)
+    const pans: number[] = [];
+    await app.session.run(MOVE, along[10].lat, along[10].lng, 16);
+    for (let k = 0; k < 3; k++) {
+      const base = along[10 + k * 15];
+      for (let i = 0; i < 20; i++) {
+        const r = await app.session.run<{ total: number }>(MOVE, base.lat + (i % 2) * 0.0015, base.lng + (i % 4 < 2 ? 0 : 0.0035), 16);
+        pans.push(r.total);
+      }
+    }
+    const markers = await app.session.run<number>(`return app.getTracksStatus().tracks[0].markers;`);
+    // zoom changes at zoom 12: in to 12 from 11 and back
+    const zooms: number[] = [];
+    for (let i = 0; i < 20; i++) {
+      const p = along[(i * 3) % along.length];
+      zooms.push((await app.session.run<{ total: number }>(MOVE, p.lat, p.lng, i % 2 ? 12 : 11)).total);
+    }
+    console.log(`track-pan: a 200,000-point track of point size 3 in the host; time from the move to the second frame after it`);
+    console.log(`  ${pans.length} pans at zoom 16 (${markers} markers on the map after them), 20 zoom changes 11 ↔ 12`);
+    row('pan at zoom 16, median', `${pct(pans, 50).toFixed(1)} ms`, '≤ 16 ms', pct(pans, 50) <= 16);
+    row('pan at zoom 16, p99', `${pct(pans, 99).toFixed(1)} ms (max ${Math.max(...pans).toFixed(0)})`, '≤ 50 ms', pct(pans, 99) <= 50);
+    row('zoom change at zoom 12, median', `${pct(zooms, 50).toFixed(1)} ms (max ${Math.max(...zooms).toFixed(0)})`, '≤ 30 ms', pct(zooms, 50) <= 30);
+  });
+}
+
+const SESSION_STATE = `
+  const [waypointCount, trackCount, pointCount] = args;
+  let seed = 7;
+  const rnd = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const waypoints = [];
+  for (let i = 0; i < waypointCount; i++) {
+    waypoints.push({ id: 'wp-bench-' + i, lat: 55 + rnd(), lng: 37 + rnd() * 2, name: 'КП ' + (i + 1), desc: i % 10 ? '' : 'описание точки ' + i,
+      icon: i % 7 ? '⬤' : 'Flag, Blue', color: '#df7a4a', radius: i % 3 ? 30 : 0, num: i + 1, setId: 1 + (i % 5),
+      createdAt: '2025-05-01T10:00:00.000Z', updatedAt: '2025-05-01T10:00:00.000Z', source: 'desktop', syncedAt: null });
+  }
+  const tracks = [];
+  const start = Date.parse('2025-05-01T06:00:00Z');
+  for (let k = 0; k < trackCount; k++) {
+    const points = [], pointsData = [];
+    let lat = 55 + rnd(), lng = 37 + rnd();
+    for (let i = 0; i < pointCount; i++) {
+      lat += (rnd() - 0.5) * 0.0004; lng += (rnd() - 0.5) * 0.0006;
+      points.push({ lat, lng });
+      pointsData.push({ ele: 150 + Math.round(rnd() * 50), time: new Date(start + i * 5000).toISOString(), speed: Math.round(rnd() * 200) / 10 });
+    }
+    tracks.push({ id: k + 1, name: 'Трек ' + (k + 1), color: '#4adf7a', width: 3, pointSize: 3, points, pointsData, visible: true,
+      createdAt: '2025-05-01T10:00:00.000Z', updatedAt: '2025-05-01T10:00:00.000Z', source: 'desktop', syncedAt: null });
+  }
+  app.applyState({ version: 1, map: { center: { lat: 55.5, lng: 37.5 }, zoom: 10, layer: 'OpenStreetMap' },
+    waypointSets: [1, 2, 3, 4, 5].map((id) => ({ id, name: 'Набор ' + id, visible: true })), activeSetId: 1,
+    waypoints, tracks, routes: [], gpxFiles: [], loadedSourceFiles: [] });
+  return true;`;
+
+async function sessionScenario(): Promise<void> {
+  const home = mkdtempSync(path.join(tmpdir(), 'velmora-home-bench-'));
+  try {
+    const inPage = await withApp(async (app) => {
+      await app.session.run(SESSION_STATE, 10_000, 50, 10_000);
+      const saves: number[] = [];
+      const restores: number[] = [];
+      for (let i = 0; i < 3; i++) {
+        saves.push(await app.session.run<number>(`const t0 = performance.now(); if (!(await app.saveStateToFile())) throw new Error('not saved'); return performance.now() - t0;`));
+      }
+      for (let i = 0; i < 2; i++) {
+        restores.push(
+          await app.session.run<number>(`const t0 = performance.now(); if (!(await app.loadStateFromFile())) throw new Error('not restored');
+            await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return performance.now() - t0;`),
+        );
+      }
+      return { save: median(saves), restore: median(restores) };
+    }, home);
+    // a real restart on the file just written: from the document's ready mark to a restored, drawn map
+    const startup = await withApp(
+      (app) =>
+        app.session.run<{ restored: number; waypoints: number }>(`
+          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+          const ready = performance.getEntriesByName('vmd-ready')[0].startTime;
+          const restored = performance.getEntriesByName('vmd-restored')[0];
+          return { restored: restored ? restored.startTime - ready : -1, waypoints: app.collectState().waypoints.length };`),
+      home,
+    );
+    console.log(`session: 10,000 waypoints and 50 tracks × 10,000 points (ele, time, speed) in the host, median of 3 saves and 2 restores`);
+    row('save (collect + session.json)', ms(inPage.save), '≤ 1000 ms', inPage.save <= 1000);
+    row('restore (read + apply + drawn)', ms(inPage.restore), '≤ 1500 ms', inPage.restore <= 1500);
+    row(
+      'restart: ready mark → restored',
+      startup.restored >= 0 ? `${ms(startup.restored)} (${startup.waypoints} waypoints)` : 'no restore mark',
+      '≤ 1500 ms',
+      startup.restored >= 0 && startup.restored <= 1500,
+    );
+  } finally {
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  }
+}
+
+async function gpxTrackScenario(): Promise<void> {
+  const text = trackGpx(100_000);
+  const file = path.join(work, 'track.gpx');
+  writeFileSync(file, text);
+  const babel = median([0, 1, 2].map(() => timed(() => execFileSync('gpsbabel', ['-t', '-i', 'gpx', '-f', file, '-o', 'gpx', '-F', path.join(work, 'babel.gpx')]))));
+  const runs: { toastMs: number; drawn: number; longest: number; toast: string }[] = [];
+  for (let i = 0; i < 2; i++) runs.push(await withApp((app) => app.session.run(DROP, 'track.gpx', text, 0)));
+  const toast = median(runs.map((r) => r.toastMs));
+  console.log(`gpx-track: a GPX of one 100,000-point track (ele, time), ${(text.length / 2 ** 20).toFixed(1)} MiB, dropped on the map, median of ${runs.length} host starts`);
+  console.log(`  ${runs[0].toast}; drawn after ${ms(median(runs.map((r) => r.drawn)))}`);
+  console.log(`  GPSBabel GPX → GPX on the same file: ${ms(babel)}`);
+  row('drop → toast', ms(toast), `≤ GPSBabel (${ms(babel)})`, toast <= babel);
+}
+
+const RACE = `
+  const [track, route] = args;
+  app.applyState({ version: 1, tracks: [track], routes: [route] });
+  app.openRaceReport();
+  await new Promise((r) => setTimeout(r, 50));
+  const t0 = performance.now();
+  app.rrGenerate();
+  const generate = performance.now() - t0;
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  const drawn = performance.now() - t0;
+  const t1 = performance.now();
+  app.rrRender();
+  const render = performance.now() - t1;
+  return { generate, drawn, render, status: app.getRaceReportStatus() };`;
+
+function raceInputs(n: number, checkpoints: number) {
+  const rnd = random(9);
+  const M_LAT = 180 / (Math.PI * 6_371_000);
+  const points: { lat: number; lng: number }[] = [];
+  const pointsData: { time: string; ele: number }[] = [];
+  let lat = 55.75;
+  let lng = 37.6;
+  let heading = 0.3;
+  let speed = 8;
+  let standing = 0;
+  const t0 = Date.UTC(2024, 5, 1, 6);
+  for (let i = 0; i < n; i++) {
+    points.push({ lat, lng });
+    pointsData.push({ time: new Date(t0 + i * 2000).toISOString(), ele: 150 });
+    if (standing > 0) {
+      standing--;
+      continue;
+    }
+    if (rnd() < 0.002) standing = 15 + Math.floor(rnd() * 150);
+    heading += (rnd() - 0.5) * 0.2;
+    speed = Math.min(25, Math.max(1, speed + (rnd() - 0.5) * 1.5));
+    lat += Math.cos(heading) * speed * 2 * M_LAT;
+    lng += (Math.sin(heading) * speed * 2 * M_LAT) / Math.cos((lat * Math.PI) / 180);
+  }
+  const rp = [];
+  const labels = [];
+  for (let k = 0; k < checkpoints; k++) {
+    rp.push(points[Math.floor(((k + 0.5) * n) / checkpoints)]);
+    labels.push(`КП${k + 1}`);
+  }
+  return {
+    track: { id: 1, name: 'Гонка', points, pointsData },
+    route: { id: 1, name: 'Маршрут', points: rp, labels, pointRadii: rp.map(() => 50), pointWaypointIds: rp.map(() => null) },
+  };
+}
+
+async function raceScenario(): Promise<void> {
+  const { track, route } = raceInputs(100_000, 40);
+  const out = await withApp((app) =>
+    app.session.run<{ generate: number; drawn: number; render: number; status: { open: boolean; overlays: number; charts: number } }>(RACE, track, route),
+  );
+  if (!out.status.open) throw new Error('no race report');
+  console.log(`race: a 100,000-point race against 40 checkpoints in the host (${out.status.overlays} map overlays, ${out.status.charts} charts)`);
+  console.log(`  generate (rrGenerate) ${ms(out.generate)}, to the second frame ${ms(out.drawn)}; a re-render (rrRender) ${ms(out.render)}`);
+  row('generate + render to the second frame', ms(out.drawn), '≤ 200 ms', out.drawn <= 200);
+}
+
+async function millionScenario(): Promise<void> {
+  const text = trackGpx(1_000_000);
+  const { route } = raceInputs(1000, 10);
+  await withApp(async (app) => {
+    const drop = await runLong<{ toastMs: number; drawn: number; toast: string }>(app, DROP, 'million.gpx', text, 0);
+    const rest = await runLong<{ fit: number; zoom: number; report: boolean; overlays: number; error: string }>(
+      app,
+      `const [route] = args;
+       const out = { fit: 0, zoom: 0, report: false, overlays: 0, error: '' };
+       try {
+         const t0 = performance.now();
+         document.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', code: 'KeyF', bubbles: true }));
+         await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+         out.fit = performance.now() - t0;
+         out.zoom = app.getMapStatus().zoom;
+         const state = app.collectState();
+         const track = state.tracks[0];
+         // a route along the imported track itself, so the report has legs
+         const step = Math.floor(track.points.length / route.points.length);
+         const rp = route.points.map((_, k) => track.points[k * step + Math.floor(step / 2)]);
+         app.applyState({ ...state, routes: [{ ...route, points: rp }] });
+         app.openRaceReport();
+         await new Promise((r) => setTimeout(r, 50));
+         app.rrGenerate();
+         const s = app.getRaceReportStatus();
+         out.report = s.open; out.overlays = s.overlays;
+       } catch (e) { out.error = String(e && e.message || e); }
+       return out;`,
+      route,
+    );
+    console.log(`million: a GPX of one 1,000,000-point track (${(text.length / 2 ** 20).toFixed(0)} MiB) in the host`);
+    console.log(`  drop → toast ${ms(drop.toastMs)} (${drop.toast}); fit with F ${ms(rest.fit)} (zoom ${rest.zoom}); race report ${rest.report ? `open, ${rest.overlays} overlays` : 'NOT made'}${rest.error ? ' — ' + rest.error : ''}`);
+    row('import, draw, fit and race report', rest.report && drop.toast.startsWith('✓ GPX: 0 точек, 1 треков') ? 'all work' : 'failed', 'all work', rest.report);
+  });
+}
+
+const table: Record<string, () => Promise<void>> = {
+  waypoints: waypointsScenario,
+  'track-pan': trackPanScenario,
+  session: sessionScenario,
+  'gpx-track': gpxTrackScenario,
+  race: raceScenario,
+  million: millionScenario,
+};
+try {
+  for (const name of scenarios) {
+    try {
+      await table[name]();
+    } catch (error) {
+      console.log(`${name}: failed — ${error instanceof Error ? error.message : String(error)}`);
+    }
+  }
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}

@@ -1,0 +1,85 @@
+// Large data in the document: a long waypoint table holds only the rows in view, yet selection,
+// deletion and scrolling act on every row.
+import { expect, test } from './fixtures';
+
+test('a table of 1,000 waypoints renders a slice; select all deletes all; scrolling reaches the last row', async ({ app: page }) => {
+  await page.evaluate(() => {
+    const waypoints = [];
+    for (let i = 0; i < 1000; i++) {
+      waypoints.push({ id: `w${i}`, lat: 55 + (i % 40) * 0.01, lng: 37 + Math.floor(i / 40) * 0.01, name: `Т${i + 1}`, icon: '⬤', color: '#df7a4a', radius: 0, num: i + 1, setId: 1 });
+    }
+    window.app.applyState({ version: 1, waypointSets: [{ id: 1, name: 'Набор', visible: true }], activeSetId: 1, waypoints });
+    window.app.openModal('modal-wpts');
+  });
+  const rows = page.locator('#wpt-table-body .wpt-row');
+  await expect(rows.first()).toContainText('Т1');
+  expect(await rows.count()).toBeLessThan(300);
+
+  // a tick on a rendered row survives scrolling it out of the document and back
+  await rows.nth(2).locator('.wpt-row-check').check();
+  const scroller = page.locator('#modal-wpts .modal-body');
+  await scroller.evaluate((el) => (el.scrollTop = el.scrollHeight));
+  await expect(page.locator('#wpt-table-body .wpt-row').last()).toContainText('Т1000');
+  await scroller.evaluate((el) => (el.scrollTop = 0));
+  await expect(rows.nth(2).locator('.wpt-row-check')).toBeChecked();
+
+  // the bulk edit takes the one ticked row, rendered or not
+  await scroller.evaluate((el) => (el.scrollTop = el.scrollHeight));
+  await page.evaluate(() => window.app.toggleBulkEditPanel(true));
+  await page.fill('#wpt-bulk-radius', '77');
+  await page.evaluate(() => window.app.applyBulkEdit());
+  await expect(page.locator('#toast')).toHaveText('Изменено 1 точек');
+
+  await page.evaluate(() => window.app.selectAllWaypoints(true));
+  await page.evaluate(() => window.app.deleteSelectedWaypoints());
+  await expect(page.locator('#toast')).toHaveText('Удалено 1000 точек');
+  expect((await page.evaluate(() => window.app.getWaypointsStatus())).waypoints).toHaveLength(0);
+});
+
+test('a 5,000-point track: markers kept across a pan still show their tooltip; the line in pieces reverses and splits as one track', async ({ app: page }) => {
+  const id = await page.evaluate(() => {
+    const points = [];
+    for (let i = 0; i < 5000; i++) points.push({ lat: 55.7 + i * 0.00002, lng: 37.6 + i * 0.00003 });
+    return window.app.createTrackFromPoints(points, 'Длинный');
+  });
+  const track = async () => (await page.evaluate(() => window.app.getTracksStatus())).tracks.find((t) => t.id === id)!;
+  await page.evaluate(() => window.app.setMapView(55.725, 37.6375, 17, false));
+  const before = (await track()).markers;
+  expect(before).toBeGreaterThan(0);
+  // a small pan: the point at the centre keeps its marker, which still answers the pointer
+  await page.evaluate(() => window.app.setMapView(55.7251, 37.6376, 17, false));
+  expect((await track()).markers).toBeGreaterThan(0);
+  const box = (await page.locator('#map').boundingBox())!;
+  const p = (await page.evaluate((i) => window.app.trackPointPixel(i, 1250), id))!;
+  const tip = page.locator('.leaflet-tooltip.track-point-tooltip');
+  await expect
+    .poll(async () => {
+      await page.mouse.move(box.x + p.x - 1, box.y + p.y);
+      await page.waitForTimeout(40);
+      await page.mouse.move(box.x + p.x, box.y + p.y);
+      return tip.count();
+    })
+    .toBe(1);
+  await expect(tip).toContainText('Точка #1251 из 5000');
+
+  // reversing turns the whole line, across its pieces
+  await page.evaluate((i) => window.app.selectTrackById(i), id);
+  await page.evaluate(() => window.app.reverseSelectedTrack());
+  const first = await page.evaluate((i) => window.app.collectState().tracks.find((t: { id: number }) => t.id === i)!.points[0], id);
+  expect(first.lat).toBeCloseTo(55.7 + 4999 * 0.00002, 9);
+  expect((await track()).lineShown).toBe(true);
+
+  // splitting in the middle of the second piece gives two tracks that meet there
+  await page.evaluate(() => window.app.startTrackEdit());
+  await page.evaluate(() => window.app.closeModal('modal-tracks'));
+  await page.evaluate(() => window.app.setMapView(55.7 + 2499 * 0.00002, 37.6 + 2499 * 0.00003, 17, false));
+  const m = (await page.evaluate((i) => window.app.trackPointPixel(i, 2500), id))!;
+  await page.mouse.click(box.x + m.x, box.y + m.y);
+  // markers 3 px apart overlap: the one drawn on top (a neighbour) may take the click
+  await expect.poll(async () => (await page.evaluate(() => window.app.getTracksStatus())).editSelected).not.toBeNull();
+  const at = (await page.evaluate(() => window.app.getTracksStatus())).editSelected!;
+  expect(Math.abs(at - 2500)).toBeLessThanOrEqual(3);
+  await page.evaluate(() => window.app.splitSelectedTrackPoint());
+  const counts = (await page.evaluate(() => window.app.getTracksStatus())).tracks.map((t) => t.points);
+  expect(counts).toEqual([at + 1, 5000 - at]);
+});

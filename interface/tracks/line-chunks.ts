@@ -1,0 +1,44 @@
+// A long track line is drawn as consecutive pieces, each with its bounds, so that only the pieces
+// near the view are on the map: a pan or a zoom change then clips and projects those alone.
+import type { LatLngLike } from '../model';
+import type { BoundsLike } from './markers';
+
+/** Points per piece; neighbouring pieces share their boundary point, so the line stays unbroken. */
+export const LINE_CHUNK_POINTS = 2000;
+/** The view is enlarged by this share of its size on every side (the canvas draws half a view beyond). */
+export const LINE_CHUNK_VIEW_PAD = 0.5;
+
+export interface LineChunk {
+  /** First and last point index (inclusive). */
+  start: number;
+  end: number;
+  bounds: BoundsLike;
+}
+
+/** The pieces of a line of `points`; a line of at most `size` points is one piece. */
+export function lineChunks(points: readonly LatLngLike[], size = LINE_CHUNK_POINTS): LineChunk[] {
+  const chunks: LineChunk[] = [];
+  const n = points.length;
+  if (n === 0) return chunks;
+  for (let start = 0; ; start += size) {
+    const end = Math.min(n - 1, start + size);
+    let south = Infinity, west = Infinity, north = -Infinity, east = -Infinity;
+    for (let i = start; i <= end; i++) {
+      const p = points[i];
+      if (p.lat < south) south = p.lat;
+      if (p.lat > north) north = p.lat;
+      if (p.lng < west) west = p.lng;
+      if (p.lng > east) east = p.lng;
+    }
+    chunks.push({ start, end, bounds: { south, west, north, east } });
+    if (end >= n - 1) break;
+  }
+  return chunks;
+}
+
+/** Whether a piece lies (partly) inside the view; without a usable view every piece does. */
+export function chunkNearView(chunk: LineChunk, view: BoundsLike | null): boolean {
+  if (!view || ![view.south, view.west, view.north, view.east].every(Number.isFinite)) return true;
+  const b = chunk.bounds;
+  return b.south <= view.north && b.north >= view.south && b.west <= view.east && b.east >= view.west;
+}
