@@ -66,6 +66,13 @@ import {
   showHiddenLayersManager,
   toggleLayerHidden,
   toggleOverlay,
+  deleteOfflineMap,
+  getOfflineMapsStatus,
+  importOfflineMapFile,
+  scanOfflineMaps,
+  setOfflineLayerOpacity,
+  toggleOfflineLayer,
+  toggleOfflineMap,
 } from './maps';
 import { applyState, collectState } from './model';
 import { clearSelectedDataConfirmed, isStateRestored, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './workspace';
@@ -129,6 +136,14 @@ export const actions = {
   setCustomLayer,
   pickCustomLayerXml,
   importLocusXml,
+  // offline maps: the window, its cards and the layer-window rows
+  scanOfflineMaps,
+  toggleOfflineMap,
+  deleteOfflineMap,
+  importOfflineMapFile,
+  toggleOfflineLayer,
+  setOfflineLayerOpacity,
+  getOfflineMapsStatus,
   // application updates (about window)
   checkForUpdates: (silent?: boolean) => checkForUpdates(silent === true),
   installPendingUpdate,
