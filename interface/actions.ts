@@ -68,6 +68,7 @@ import {
   toggleOverlay,
   deleteOfflineMap,
   getOfflineMapsStatus,
+  getOfflineTileImage,
   importOfflineMapFile,
   scanOfflineMaps,
   setOfflineLayerOpacity,
@@ -144,6 +145,7 @@ export const actions = {
   toggleOfflineLayer,
   setOfflineLayerOpacity,
   getOfflineMapsStatus,
+  getOfflineTileImage,
   // application updates (about window)
   checkForUpdates: (silent?: boolean) => checkForUpdates(silent === true),
   installPendingUpdate,

@@ -26,6 +26,7 @@ export {
   deleteOfflineMap,
   ensureOfflineMapsDir,
   getOfflineMapsStatus,
+  getOfflineTileImage,
   importOfflineMapFile,
   installOfflineMapBrowserFile,
   installOfflineMaps,

@@ -18,7 +18,7 @@ export {
 } from './install';
 export { getFileNameFromPath, isOfflineMapFileName, OFFLINE_MAP_EXTENSIONS, sanitizeOfflineMapFileName } from './names';
 export { setupOfflineMapDropzone } from './dropzone';
-export { getOfflineMapsStatus } from './status';
+export { getOfflineMapsStatus, getOfflineTileImage } from './status';
 
 /** The drop zone, and a rescan at every opening of the window. */
 export function installOfflineMaps(): void {

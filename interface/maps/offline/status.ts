@@ -27,3 +27,10 @@ export function getOfflineMapsStatus(): { maps: OfflineMapStatus[]; listed: stri
   }));
   return { maps, listed };
 }
+
+/** The tile image an active map shows at a position, or null (Leaflet keeps its tiles by "x:y:z"). */
+export function getOfflineTileImage(fileName: unknown, z: number, x: number, y: number): HTMLImageElement | null {
+  const layer = offlineMaps.get(String(fileName ?? ''))?.layer as unknown as { _tiles?: Record<string, { el?: HTMLElement }> } | undefined;
+  const el = layer?._tiles?.[`${x}:${y}:${z}`]?.el;
+  return el instanceof HTMLImageElement ? el : null;
+}
