@@ -280,14 +280,12 @@ describe('offline maps window', () => {
 });
 
 describe('bad map files', () => {
-  const refusal = /^Ошибка загрузки карты: .+/;
-
   it.each([
-    ['not-sqlite.sqlitedb', (file: string) => writeFileSync(file, 'This is a text file, not a database.\n'.repeat(20)), refusal],
+    ['not-sqlite.sqlitedb', (file: string) => writeFileSync(file, 'This is a text file, not a database.\n'.repeat(20)), 'Ошибка загрузки карты: Файл не является базой SQLite'],
     [
       'other-layout.mbtiles',
       (file: string) => sql(file, ['CREATE TABLE tiles (a int, b int, data blob);', "INSERT INTO tiles VALUES (1, 2, X'00');"]),
-      /^Ошибка загрузки карты: Неизвестная структура SQLite\/MBTiles/,
+      'Ошибка загрузки карты: Неизвестная структура SQLite/MBTiles',
     ],
     [
       'truncated.sqlitedb',
@@ -295,7 +293,7 @@ describe('bad map files', () => {
         rmapsSqlitedb(file, Buffer.alloc(64 * 1024, 7));
         truncateSync(file, 8192);
       },
-      refusal,
+      'Ошибка загрузки карты: Файл карты обрезан: база SQLite неполная',
     ],
   ])('%s ends in its toast and changes nothing else', async (name, make, text) => {
     make(path.join(maps, name));
@@ -305,7 +303,7 @@ describe('bad map files', () => {
     await toasts();
     await switchMap(name);
     const seen = await waitForToast(text);
-    expect(seen.at(-1)).toMatch(text);
+    expect(seen.at(-1)).toBe(text);
     const after = await status();
     expect(after).toEqual(before);
     expect(await app.session.run(`return document.querySelector('.offline-card[data-map="' + args[0] + '"] .offline-card-switch').textContent;`, name)).toBe('◯ Выкл');
