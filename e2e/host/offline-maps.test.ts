@@ -252,8 +252,12 @@ describe('offline maps window', () => {
     await toasts();
     await dropFiles('#map', [{ name: 'OsmAnd.sqlitedb', bytes: readFileSync(file) }]);
     await waitForToast('✓ Карта добавлена: OsmAnd.sqlitedb');
-    await switchMap('OsmAnd.sqlitedb');
-    await waitForToast(`✅ Карта OsmAnd.sqlitedb подключена (z${Z}-${Z})`);
+    // A second switch while the first activation runs is ignored.
+    await app.session.run(`app.toggleOfflineMap(args[0]); app.toggleOfflineMap(args[0]);`, 'OsmAnd.sqlitedb');
+    const seen = await waitForToast(`✅ Карта OsmAnd.sqlitedb подключена (z${Z}-${Z})`);
+    await new Promise((r) => setTimeout(r, 300));
+    expect([...seen, ...(await toasts())]).toEqual(['Загрузка карты...', `✅ Карта OsmAnd.sqlitedb подключена (z${Z}-${Z})`]);
+    expect(await mapOf('OsmAnd.sqlitedb')).toMatchObject({ active: true, onMap: true });
     expect(await tilePixel('OsmAnd.sqlitedb')).toEqual({ width: 256, pixel: [...BLUE, 255] });
     // A GPX dropped on the map still goes to the file flow.
     await dropFiles('#map', [{ name: 'x.gpx', bytes: Buffer.from('<gpx version="1.1"><wpt lat="55.7" lon="37.6"><name>Брод</name></wpt></gpx>') }]);

@@ -5,7 +5,7 @@ import { dialogFolders, rememberOpenDir } from '../../shell/dialog-folders';
 import { dialogPaths, joinPath } from '../../shell/dialog-paths';
 import { hostBridge } from '../../shell/host';
 import { switchTab } from '../../shell/modals';
-import { showToast } from '../../shell/toast';
+import { showToast, TOAST_SHOWN_MS } from '../../shell/toast';
 import { writeBlobInChunks } from './chunked-write';
 import { ensureOfflineMapsDir, hostFiles, type HostFiles } from './maps-folder';
 import { freeOfflineMapName, getFileNameFromPath, isOfflineMapFileName, OFFLINE_MAP_EXTENSIONS, offlineMapExtension } from './names';
@@ -24,6 +24,13 @@ function serial<T>(run: () => Promise<T>): Promise<T> {
   const next = queue.then(run, run);
   queue = next.catch(() => {});
   return next;
+}
+
+/** Shows `text` now and again before the toast would hide, until the returned function is called. */
+function keepShowing(text: string): () => void {
+  showToast(text);
+  const timer = setInterval(() => showToast(text), TOAST_SHOWN_MS - 500);
+  return () => clearInterval(timer);
 }
 
 function requireFiles(): HostFiles {
@@ -65,12 +72,17 @@ export function installOfflineMapFromPath(sourcePath: string, name = getFileName
     if (refuseExtension(name)) return false;
     const files = requireFiles();
     const target = await buildUniqueOfflineMapPath(name);
-    showToast(`Копируем карту ${target.fileName}...`);
-    if (files.copyFile) {
-      await files.copyFile.call(files, sourcePath, target.path);
-    } else {
-      if (!files.readFile || !files.writeFile) throw new Error('копирование файлов недоступно');
-      await files.writeFile.call(files, target.path, await files.readFile.call(files, sourcePath));
+    // The host copies without telling how far it got: the toast stays up while it runs.
+    const stop = keepShowing(`Копируем карту ${target.fileName}...`);
+    try {
+      if (files.copyFile) {
+        await files.copyFile.call(files, sourcePath, target.path);
+      } else {
+        if (!files.readFile || !files.writeFile) throw new Error('копирование файлов недоступно');
+        await files.writeFile.call(files, target.path, await files.readFile.call(files, sourcePath));
+      }
+    } finally {
+      stop();
     }
     rememberOpenDir(sourcePath);
     return finishAdding(target.fileName);
