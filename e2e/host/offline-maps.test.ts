@@ -68,12 +68,12 @@ const mapOf = async (name: string) => (await status()).maps.find((m) => m.name =
 
 /** Toasts since the last call. */
 const toasts = () => app.session.run<string[]>(`return window.__toasts.splice(0);`);
-async function waitForToast(text: string | RegExp): Promise<string[]> {
+async function waitForToast(text: string | RegExp, ms?: number): Promise<string[]> {
   const seen: string[] = [];
   await waitFor(`the toast ${text}`, async () => {
     seen.push(...(await toasts()));
     return seen.some((t) => (typeof text === 'string' ? t === text : text.test(t)));
-  });
+  }, ms);
   return seen;
 }
 
@@ -244,6 +244,22 @@ describe('offline maps window', () => {
     await dropFiles('#offline-map-dropzone', [{ name: 'notes.txt', bytes: Buffer.from('x') }]);
     await waitForToast('Перетащите .sqlitedb, .mbtiles или .rmap');
   });
+
+  it('writes a dropped map larger than one piece whole, and it shows its tile', async () => {
+    const file = path.join(incoming, 'big.sqlitedb');
+    rmapsSqlitedb(file, solidPng(256, 256, GREEN));
+    sql(file, ['CREATE TABLE padding (b blob);', `INSERT INTO padding VALUES (randomblob(${9 << 20}));`]);
+    await toasts();
+    await dropFiles('#offline-map-dropzone', [{ name: 'big.sqlitedb', bytes: readFileSync(file) }]);
+    const seen = await waitForToast('✓ Карта добавлена: big.sqlitedb', 60_000);
+    expect(seen.filter((t) => /^Копируем карту big\.sqlitedb\.\.\. \d+%$/.test(t))).toHaveLength(2);  // after each of the first two pieces
+    expect(readFileSync(path.join(maps, 'big.sqlitedb')).equals(readFileSync(file))).toBe(true);
+    await switchMap('big.sqlitedb');
+    await waitForToast(`✅ Карта big.sqlitedb подключена (z${Z}-${Z})`);
+    expect(await tilePixel('big.sqlitedb')).toEqual({ width: 256, pixel: [...GREEN, 255] });
+    await switchMap('big.sqlitedb');
+    await waitForToast('Карта big.sqlitedb отключена');
+  }, 90_000);
 
   it('adds a map file dropped on the map and shows its tile', async () => {
     const tile = solidPng(256, 256, BLUE);
