@@ -1,5 +1,6 @@
 // The map cards of "Мои карты": one per file, redrawn whole after every change. File names are
 // inserted as text; the inline actions read the name from the card's attribute.
+import { element } from './dom';
 
 export interface OfflineCard {
   name: string;
@@ -9,13 +10,6 @@ export interface OfflineCard {
 
 const SWITCH_ON = '✓ Вкл';
 const SWITCH_OFF = '◯ Выкл';
-
-function element<K extends keyof HTMLElementTagNameMap>(tag: K, className?: string, text?: string): HTMLElementTagNameMap[K] {
-  const el = document.createElement(tag);
-  if (className) el.className = className;
-  if (text !== undefined) el.textContent = text;
-  return el;
-}
 
 export function setSwitchLook(button: HTMLElement | null | undefined, on: boolean): void {
   if (!button) return;

@@ -1,15 +1,9 @@
 // The rows of active offline maps in the layer window ("📦 Скачанные карты"): visibility and
 // opacity. Unticking takes the layer off the map; the map stays on.
+import { element } from './dom';
 import { mapState } from '../map-state';
 import { offlineLayerRowName } from './names';
 import { offlineMaps } from './store';
-
-function element<K extends keyof HTMLElementTagNameMap>(tag: K, className?: string, text?: string): HTMLElementTagNameMap[K] {
-  const el = document.createElement(tag);
-  if (className) el.className = className;
-  if (text !== undefined) el.textContent = text;
-  return el;
-}
 
 function row(name: string, onMap: boolean): HTMLElement {
   const line = element('div', 'overlay-layer offline-layer');
