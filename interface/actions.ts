@@ -66,6 +66,14 @@ import {
   showHiddenLayersManager,
   toggleLayerHidden,
   toggleOverlay,
+  deleteOfflineMap,
+  getOfflineMapsStatus,
+  getOfflineTileImage,
+  importOfflineMapFile,
+  scanOfflineMaps,
+  setOfflineLayerOpacity,
+  toggleOfflineLayer,
+  toggleOfflineMap,
 } from './maps';
 import { applyState, collectState } from './model';
 import { clearSelectedDataConfirmed, isStateRestored, loadStateFromFile, saveStateToFile, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './workspace';
@@ -129,6 +137,15 @@ export const actions = {
   setCustomLayer,
   pickCustomLayerXml,
   importLocusXml,
+  // offline maps: the window, its cards and the layer-window rows
+  scanOfflineMaps,
+  toggleOfflineMap,
+  deleteOfflineMap,
+  importOfflineMapFile,
+  toggleOfflineLayer,
+  setOfflineLayerOpacity,
+  getOfflineMapsStatus,
+  getOfflineTileImage,
   // application updates (about window)
   checkForUpdates: (silent?: boolean) => checkForUpdates(silent === true),
   installPendingUpdate,

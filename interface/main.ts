@@ -14,7 +14,7 @@ import { installModelUndoHandlers, setSnapshotMapHooks, setSnapshotSettingsHooks
 import { setExternalMapSources } from './shell/external-maps';
 import { setStartupHooks } from './shell/hooks';
 import { runStartupUpdateCheck } from './shell/updates';
-import { installCustomLayers, installMapView, startBaseLayers } from './maps';
+import { installCustomLayers, installMapView, installOfflineMaps, startBaseLayers, startupScanOfflineMaps } from './maps';
 import { installContextMenus } from './shell/context-menu';
 import { installKeyboardHandler } from './shell/keyboard';
 import { installIconPicker, installWaypointEditing } from './waypoints';
@@ -41,7 +41,7 @@ installToolbarFit();
 installSettingsWindow();
 installAboutWindow();
 setExternalMapSources({ waypointAt: (index) => waypoints[index] ?? null });
-setStartupHooks({ checkForUpdate: () => runStartupUpdateCheck() });
+setStartupHooks({ checkForUpdate: () => runStartupUpdateCheck(), scanOfflineMaps: startupScanOfflineMaps });
 installWorkingDirectoryHooks();
 setSnapshotMapHooks(snapshotMapView);
 setSnapshotSettingsHooks(snapshotSettings);
@@ -78,6 +78,7 @@ installCustomLayers();
 // hook: files dropped onto the map
 installFileFlow();
 // hook: offline-map drop zone
+installOfflineMaps();
 installHelpKey();
 void initApp();
 

@@ -117,6 +117,20 @@ TEST_F(FileServiceTest, AHandleWhoseWriteFailedKeepsTheOriginalAtClose) {
   EXPECT_FALSE(call("files.close", {{"handle", opened.value}}).ok);  // the handle is gone
 }
 
+TEST_F(FileServiceTest, ADiscardedHandleLeavesNoFileBehind) {
+  write(root / "kept.sqlitedb", "old map");
+  for (const char* name : {"kept.sqlitedb", "new.sqlitedb"}) {
+    Outcome opened = call("files.open", {{"path", path(name)}});
+    ASSERT_TRUE(opened.ok) << opened.error;
+    ASSERT_TRUE(call("files.write", {{"handle", opened.value}, {"data", base64Encode(std::string(8192, 'h'))}}).ok);
+    Outcome discarded = call("files.discard", {{"handle", opened.value}});
+    EXPECT_TRUE(discarded.ok) << discarded.error;
+    EXPECT_FALSE(call("files.close", {{"handle", opened.value}}).ok) << name;  // the handle is gone
+  }
+  // The replaced file as it was, no new file, no temporary file.
+  EXPECT_EQ(tree(root), (std::map<std::string, std::string>{{"kept.sqlitedb", "old map"}}));
+}
+
 TEST_F(FileServiceTest, WholeFileReadsStopAtTheCap) {
   // A sparse file one byte past the cap: refused from its size, nothing is read.
   {

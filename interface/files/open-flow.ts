@@ -4,6 +4,7 @@ import { decodeOziBytes } from '../formats';
 import { normalizeFileFormat } from '../model';
 import { dialogFolders, rememberOpenDir } from '../shell/dialog-folders';
 import { acceptExtensions, dialogPaths, joinPath, lastPathComponent } from '../shell/dialog-paths';
+import { installOfflineMapBrowserFile, isOfflineMapFileName } from '../maps';
 import { hostBridge } from '../shell/host';
 import { showToast } from '../shell/toast';
 import { getWorkingDirectory } from '../workspace';
@@ -121,6 +122,6 @@ export function installFileDrop(): void {
     if (files.length === 0) return;
     e.preventDefault();
     // dropped files are read independently and may finish in any order
-    for (const file of files) void openDroppedFile(file);
+    for (const file of files) void (isOfflineMapFileName(file.name) ? installOfflineMapBrowserFile(file) : openDroppedFile(file));
   });
 }

@@ -22,3 +22,18 @@ export {
 export { installMapView } from './map-view';
 export { onMapMoveEnd, snapshotMapView } from './snapshot-view';
 export { mapState } from './map-state';
+export {
+  deleteOfflineMap,
+  ensureOfflineMapsDir,
+  getOfflineMapsStatus,
+  getOfflineTileImage,
+  importOfflineMapFile,
+  installOfflineMapBrowserFile,
+  installOfflineMaps,
+  isOfflineMapFileName,
+  scanOfflineMaps,
+  setOfflineLayerOpacity,
+  startupScanOfflineMaps,
+  toggleOfflineLayer,
+  toggleOfflineMap,
+} from './offline';

@@ -32,7 +32,7 @@ export interface HostBridge {
     writeTextFile?(p: Path, text: string): Promise<void>;
     copyFile?(from: Path, to: Path): Promise<void>;
     remove?(p: Path, opts?: { recursive?: boolean }): Promise<void>;
-    open?(p: Path, opts?: { append?: boolean }): Promise<{ write(bytes: Uint8Array): Promise<void>; close(): Promise<void> }>;
+    open?(p: Path, opts?: { append?: boolean }): Promise<{ write(bytes: Uint8Array): Promise<unknown>; close(): Promise<void>; discard?(): Promise<void> }>;
   };
   paths?: {
     documentDir?(): Promise<Path>;

@@ -36,6 +36,7 @@ constexpr std::array kOperations{
     Operation{"files.open", kWrapped},
     Operation{"files.write", kWrapped},
     Operation{"files.close", kWrapped},
+    Operation{"files.discard", kWrapped},
     // paths
     Operation{"paths.documentDir", kWrapped},
     Operation{"paths.homeDir", kWrapped},

@@ -383,6 +383,19 @@ void FileService::registerAll(bridge::Registry& registry) {
       });
     });
   });
+
+  // Ends a handle without committing: a replacing handle's temporary file goes, the target stays.
+  registry.add("files.discard", [self](const Call& call, Reply reply) {
+    std::uint64_t id = args::unsignedInteger(call.args, "handle");
+    self->ctx_.ordered.post([self, id, reply] {
+      run(reply, [&] {
+        std::shared_ptr<Handle> opened = self->handle(id, true);
+        if (auto* writer = std::get_if<std::unique_ptr<AtomicWriter>>(&opened->target)) (*writer)->abandon();
+        else ::close(std::get<Fd>(opened->target).release());
+        return json(nullptr);
+      });
+    });
+  });
 }
 
 }  // namespace

@@ -158,6 +158,7 @@
               return invoke('files.write', { handle, data });
             },
             close: () => invoke('files.close', { handle }),
+            discard: () => invoke('files.discard', { handle }),
           }),
         ),
     }),
