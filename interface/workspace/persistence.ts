@@ -6,6 +6,7 @@ import { hostBridge } from '../shell/host';
 import { readStored, writeStored } from '../shell/storage';
 import { showToast } from '../shell/toast';
 import { applyState, collectState, parseAppState, snapshotMapHooks } from '../model';
+import { readStateText, stateRouteAvailable, writeStateText } from './state-route';
 import { sessionFilePath } from './workdir';
 
 export const STATE_KEY = 'vmd-state';
@@ -63,9 +64,12 @@ export async function saveStateToFile(): Promise<boolean> {
   if (!restoreSettled) return false;
   const path = sessionFilePath();
   const files = hostBridge()?.files;
-  if (path === null || typeof files?.writeTextFile !== 'function') return false;
+  const direct = stateRouteAvailable();
+  if (path === null || (!direct && typeof files?.writeTextFile !== 'function')) return false;
   try {
-    await files.writeTextFile.call(files, path, JSON.stringify(collectState(), null, 2));
+    const text = JSON.stringify(collectState(), null, 2);
+    if (direct) await writeStateText(path, text);
+    else await files!.writeTextFile!.call(files, path, text);
     return true;
   } catch (error) {
     console.warn('Auto-save to file failed:', error);
@@ -77,11 +81,18 @@ export async function saveStateToFile(): Promise<boolean> {
 export async function loadStateFromFile(): Promise<boolean> {
   const path = sessionFilePath();
   const files = hostBridge()?.files;
-  if (path === null || typeof files?.readTextFile !== 'function') return false;
+  const direct = stateRouteAvailable();
+  if (path === null || (!direct && typeof files?.readTextFile !== 'function')) return false;
   let text: string;
   try {
-    if (typeof files.exists === 'function' && (await files.exists.call(files, path)) !== true) return false;
-    text = await files.readTextFile.call(files, path);
+    if (direct) {
+      const read = await readStateText(path);
+      if (read === null) return false;
+      text = read;
+    } else {
+      if (typeof files!.exists === 'function' && (await files!.exists.call(files, path)) !== true) return false;
+      text = await files!.readTextFile!.call(files, path);
+    }
   } catch (error) {
     console.warn('Load state from file failed:', error);
     return false;

@@ -17,6 +17,7 @@
 #include "core/bridge/args.h"
 #include "core/files/atomic_file.h"
 #include "core/files/no_follow.h"
+#include "core/files/whole_file.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -28,52 +29,11 @@ using bridge::Call;
 using bridge::Reply;
 namespace args = bridge::args;
 
-struct Failure {
-  std::string text;
-};
+using Failure = FileFailure;
 
-// "<what> <path>: <reason>". ELOOP only arises where the check saw no link: one was swapped in.
-[[noreturn]] void fail(std::string_view what, const fs::path& path, int err) {
-  if (err == ELOOP)
-    throw Failure{std::string(what) + " " + path.string() + ": the path changed after it was checked (a link appeared)"};
-  throw Failure{ioErrorText(what, path, err)};
-}
+[[noreturn]] void fail(std::string_view what, const fs::path& path, int err) { failFileOperation(what, path, err); }
 
-std::string sizeText(std::size_t bytes) {
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
-  return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
-}
-
-// The whole file in one buffer, refused past `limit` before anything is read.
-std::string readWhole(const fs::path& path, std::size_t limit) {
-  int err = 0;
-  Fd fd = openNoFollow(path, O_RDONLY, err);
-  if (!fd) fail("cannot read", path, err);
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0) fail("cannot read", path, errno);
-  if (S_ISDIR(st.st_mode)) fail("cannot read", path, EISDIR);
-  const auto tooLarge = [&] { return Failure{"cannot read " + path.string() + ": file is larger than " + sizeText(limit)}; };
-  if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > limit) throw tooLarge();
-
-  std::string data(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), '\0');
-  std::size_t got = 0;
-  char probe[1 << 16];
-  for (;;) {
-    // Read into the buffer while it has room; past the announced size (a growing file, /proc) in steps.
-    const bool room = got < data.size();
-    ssize_t count = room ? ::read(fd.get(), data.data() + got, data.size() - got) : ::read(fd.get(), probe, sizeof probe);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) fail("cannot read", path, errno);
-    if (count == 0) break;
-    if (!room) {
-      if (got + static_cast<std::size_t>(count) > limit) throw tooLarge();
-      data.append(probe, static_cast<std::size_t>(count));
-    }
-    got += static_cast<std::size_t>(count);
-  }
-  data.resize(got);
-  return data;
-}
+std::string readWhole(const fs::path& path, std::size_t limit) { return readWholeFile(path, limit); }
 
 long long millis(const struct statx_timestamp& time) { return time.tv_sec * 1000LL + time.tv_nsec / 1000000; }
 
@@ -118,20 +78,7 @@ json listFolder(const fs::path& path) {
   return json(entries);
 }
 
-std::unique_ptr<AtomicWriter> writerFor(const fs::path& path) {
-  int err = 0;
-  FolderEntry entry = openEntryNoFollow(path, err);
-  if (!entry.folder) fail("cannot create a temporary file in", path.parent_path(), err);
-  return std::make_unique<AtomicWriter>(std::move(entry.folder), entry.name, path);
-}
-
-void replaceWith(const fs::path& path, std::string_view bytes) {
-  auto writer = writerFor(path);
-  IoError error = writer->open();
-  if (!error) error = writer->write(bytes);
-  if (!error) error = writer->commit();
-  if (error) throw Failure{*error};
-}
+void replaceWith(const fs::path& path, std::string_view bytes) { replaceWholeFile(path, bytes); }
 
 // An open handle: append mode writes in place; otherwise the file is replaced whole on close.
 struct Handle {
@@ -288,7 +235,7 @@ void FileService::registerAll(bridge::Registry& registry) {
         int err = 0;
         Fd in = openNoFollow(src, O_RDONLY, err);
         if (!in) fail("cannot read", src, err);
-        auto writer = writerFor(dst);
+        auto writer = atomicWriterFor(dst);
         if (auto error = atomicCopy(in.get(), src, *writer)) throw Failure{*error};
         return json(nullptr);
       });
@@ -331,7 +278,7 @@ void FileService::registerAll(bridge::Registry& registry) {
           if (!fd) fail("cannot open", target, err);
           handle->target = std::move(fd);
         } else {
-          auto writer = writerFor(target);
+          auto writer = atomicWriterFor(target);
           if (auto error = writer->open()) throw Failure{*error};
           handle->target = std::move(writer);
         }

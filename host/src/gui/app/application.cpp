@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/files/file_service.h"
 #include "gui/app/main_window.h"
 #include "gui/assets/scheme_handler.h"
 #include "gui/bridge/bridge_host.h"
@@ -126,7 +127,8 @@ WebKitWebContext* Application::createWebContext() {
   g_object_unref(manager);
 
   assets::registerAppScheme(web, context_.identity.scheme, [this] { return mainView(); },
-                            assets::OfflineTiles{offlineMaps_.get(), &workers_->mapTiles}, &workers_->tiles);
+                            assets::OfflineTiles{offlineMaps_.get(), &workers_->mapTiles}, &workers_->tiles,
+                            assets::StateFiles{scope_.get(), &workers_->files, services::kReadFileMaxBytes});
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);

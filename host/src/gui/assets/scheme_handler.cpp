@@ -12,6 +12,8 @@
 #include "core/offline/active_maps.h"
 #include "core/offline/tile_address.h"
 #include "core/offline/tile_mime.h"
+#include "gui/assets/scheme_response.h"
+#include "gui/assets/state_route.h"
 
 namespace velmora::assets {
 namespace {
@@ -20,28 +22,8 @@ struct SchemeState {
   std::function<WebKitWebView*()> allowedView;
   OfflineTiles offlineTiles;
   WorkerPool* onlineTiles;
+  StateFiles stateFiles;
 };
-
-void respondTyped(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
-                  const std::string& type, const std::string& header) {
-  auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
-  // fetch() sees only the header, not the content type above.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", header.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-cache");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
-}
 
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
              const std::string& path) {
@@ -160,6 +142,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
   if (raw) g_uri_unref(raw);
   if (rawPath.starts_with(offline::kTilePathPrefix)) return serveOfflineTile(request, state->offlineTiles, rawPath);
   if (path == kOnlineTilePath) return serveOnlineTile(request, state->onlineTiles, address);
+  if (path == kStateFilePath) return serveStateFile(request, state->stateFiles, address);
   const EmbeddedAsset* asset = find(path);
   if (!asset) {
     respond(request, 404, "Not Found", "Not found\n", "/404.txt");
@@ -178,8 +161,8 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 void registerAppScheme(WebKitWebContext* context, const std::string& scheme,
                        std::function<WebKitWebView*()> allowedView, OfflineTiles offlineTiles,
-                       WorkerPool* onlineTiles) {
-  auto* state = new SchemeState{std::move(allowedView), offlineTiles, onlineTiles};
+                       WorkerPool* onlineTiles, StateFiles stateFiles) {
+  auto* state = new SchemeState{std::move(allowedView), offlineTiles, onlineTiles, stateFiles};
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), onRequest, state,
                                          [](gpointer p) { delete static_cast<SchemeState*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -1,11 +1,13 @@
-// Serves the embedded asset table, the tiles of the active offline maps and online tiles fetched by
-// the host, on the app scheme to the main view only.
+// Serves the embedded asset table, the tiles of the active offline maps, online tiles fetched by
+// the host and the state file, on the app scheme to the main view only.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <functional>
 #include <string>
+
+#include "gui/assets/state_route.h"
 
 namespace velmora {
 class WorkerPool;
@@ -27,6 +29,6 @@ inline constexpr const char* kOnlineTilePath = "/tile-bytes";
 
 // `allowedView` answers the one view whose requests are served (it may be null before it exists).
 void registerAppScheme(WebKitWebContext* context, const std::string& scheme, std::function<WebKitWebView*()> allowedView,
-                       OfflineTiles offlineTiles, WorkerPool* onlineTiles);
+                       OfflineTiles offlineTiles, WorkerPool* onlineTiles, StateFiles stateFiles = {});
 
 }  // namespace velmora::assets
