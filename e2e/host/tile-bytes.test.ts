@@ -15,7 +15,9 @@ beforeAll(async () => {
   server = createServer((req, res) => {
     hits.set(req.url ?? '', (hits.get(req.url ?? '') ?? 0) + 1);
     // No cross-origin header on any answer.
-    if (req.url === '/tile.png') return res.writeHead(200, { 'content-type': 'image/png' }).end(TILE);
+    if (req.url === '/tile.png' || req.url === '/tile?x=1&y=2&lang=ru') {
+      return res.writeHead(200, { 'content-type': 'image/png' }).end(TILE);
+    }
     if (req.url === '/page.png') return res.writeHead(200, { 'content-type': 'text/html' }).end('<html>quota</html>');
     if (req.url === '/empty.png') return res.writeHead(200, { 'content-type': 'image/png' }).end();
     res.writeHead(404).end('no');
@@ -47,6 +49,14 @@ it('gives the page the tile bytes of a service without cross-origin permission, 
   expect(got.type).toBe('image/png');
   expect(Buffer.from(got.bytes).equals(TILE)).toBe(true);
   expect(hits.get('/tile.png')).toBe(1);
+});
+
+it('keeps the own query of a tile address whole', async () => {
+  hits.clear();
+  const got = await fetchThroughHost(`http://127.0.0.1:${port}/tile?x=1&y=2&lang=ru`);
+  expect(got.status).toBe(200);
+  expect(Buffer.from(got.bytes).equals(TILE)).toBe(true);
+  expect([...hits.keys()]).toEqual(['/tile?x=1&y=2&lang=ru']);
 });
 
 it.each([

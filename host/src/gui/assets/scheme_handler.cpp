@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "core/offline/active_maps.h"
 #include "core/offline/tile_address.h"
 #include "core/offline/tile_mime.h"
+#include "gui/assets/query_params.h"
 #include "gui/assets/scheme_response.h"
 #include "gui/assets/state_route.h"
 
@@ -76,16 +78,8 @@ void serveOfflineTile(WebKitURISchemeRequest* request, const OfflineTiles& tiles
 constexpr const char* kNotAnImageText = "Ответ сервера не является изображением";
 
 void serveOnlineTile(WebKitURISchemeRequest* request, WorkerPool* pool, const char* address) {
-  GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr);
-  std::string url;
-  if (uri && g_uri_get_query(uri)) {
-    GHashTable* params = g_uri_parse_params(g_uri_get_query(uri), -1, "&", G_URI_PARAMS_NONE, nullptr);
-    if (params) {
-      if (auto* value = static_cast<const char*>(g_hash_table_lookup(params, "url"))) url = value;
-      g_hash_table_unref(params);
-    }
-  }
-  if (uri) g_uri_unref(uri);
+  std::map<std::string, std::string> params = queryParams(address);
+  std::string url = params.count("url") ? params["url"] : std::string();
   net::TileTarget target = net::checkTileUrl(url);
   if (!target.url || !pool) {
     return respondTyped(request, 502, "Bad Gateway", target.url ? "" : target.error, "text/plain", "text/plain; charset=utf-8");

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,23 +10,16 @@
 #include "core/base/worker_pool.h"
 #include "core/files/path_scope.h"
 #include "core/files/whole_file.h"
+#include "gui/assets/query_params.h"
 #include "gui/assets/scheme_response.h"
 
 namespace velmora::assets {
 namespace {
 
 std::string pathParam(const char* address) {
-  std::string value;
-  GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr);
-  if (uri && g_uri_get_query(uri)) {
-    GHashTable* params = g_uri_parse_params(g_uri_get_query(uri), -1, "&", G_URI_PARAMS_NONE, nullptr);
-    if (params) {
-      if (auto* found = static_cast<const char*>(g_hash_table_lookup(params, "path"))) value = found;
-      g_hash_table_unref(params);
-    }
-  }
-  if (uri) g_uri_unref(uri);
-  return value;
+  std::map<std::string, std::string> params = queryParams(address);
+  auto found = params.find("path");
+  return found == params.end() ? std::string() : found->second;
 }
 
 // The request body whole; read on the main loop, where WebKit handed the stream over (a memory copy).
