@@ -2,16 +2,20 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "core/assets/asset_table.h"
 #include "core/base/worker_pool.h"
+#include "core/commands/area_download.h"
 #include "core/net/tile_fetch.h"
 #include "core/offline/active_maps.h"
 #include "core/offline/tile_address.h"
 #include "core/offline/tile_mime.h"
+#include "core/offline/tile_writer.h"
 
 namespace velmora::assets {
 namespace {
@@ -20,6 +24,7 @@ struct SchemeState {
   std::function<WebKitWebView*()> allowedView;
   OfflineTiles offlineTiles;
   WorkerPool* onlineTiles;
+  AreaTiles areaTiles;
 };
 
 void respondTyped(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
@@ -135,6 +140,118 @@ void serveOnlineTile(WebKitURISchemeRequest* request, WorkerPool* pool, const ch
   });
 }
 
+// /area-tile: see the header. Answers 200 "stored" or "duplicate"; 502 with the reason when the host's
+// fetch failed or its answer is no image; 422 for page bytes that are no image; 404 for an unknown or
+// finished download; 400 for a malformed position; 500 for a write error.
+struct AreaTileRequest {
+  std::uint64_t id = 0;
+  int z = -1, x = -1, y = -1;
+  std::string url;
+};
+
+std::optional<AreaTileRequest> parseAreaTile(const char* address) {
+  GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return std::nullopt;
+  AreaTileRequest out;
+  bool ok = false;
+  if (const char* query = g_uri_get_query(uri)) {
+    if (GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr)) {
+      auto number = [&](const char* name, long long max) -> long long {
+        auto* value = static_cast<const char*>(g_hash_table_lookup(params, name));
+        if (!value || !*value || std::strlen(value) > 19) return -1;
+        for (const char* c = value; *c; ++c)
+          if (*c < '0' || *c > '9') return -1;
+        long long n = std::atoll(value);
+        return n <= max ? n : -1;
+      };
+      long long id = number("id", (1LL << 53)), z = number("z", 30);
+      long long x = z >= 0 ? number("x", (1LL << z) - 1) : -1, y = z >= 0 ? number("y", (1LL << z) - 1) : -1;
+      if (auto* url = static_cast<const char*>(g_hash_table_lookup(params, "url"))) out.url = url;
+      if (id > 0 && z >= 0 && x >= 0 && y >= 0) {
+        out.id = std::uint64_t(id);
+        out.z = int(z), out.x = int(x), out.y = int(y);
+        ok = true;
+      }
+      g_hash_table_unref(params);
+    }
+  }
+  g_uri_unref(uri);
+  return ok ? std::optional(out) : std::nullopt;
+}
+
+struct AreaTileAnswer {
+  WebKitURISchemeRequest* request;
+  int status;
+  std::string text;
+};
+
+void finishAreaTile(WebKitURISchemeRequest* request, int status, std::string text) {
+  auto* answer = new AreaTileAnswer{request, status, std::move(text)};
+  g_main_context_invoke(
+      nullptr,
+      [](gpointer data) {
+        std::unique_ptr<AreaTileAnswer> answer(static_cast<AreaTileAnswer*>(data));
+        const char* reason = answer->status == 200 ? "OK" : answer->status == 502 ? "Bad Gateway" : "Refused";
+        respondTyped(answer->request, answer->status, reason, std::move(answer->text), "text/plain", "text/plain; charset=utf-8");
+        g_object_unref(answer->request);
+        return G_SOURCE_REMOVE;
+      },
+      answer);
+}
+
+void putAreaTile(WebKitURISchemeRequest* request, offline::TileWriter& writer, const AreaTileRequest& at,
+                 std::string_view bytes, int notImageStatus) {
+  offline::TileWriter::Put put = writer.put(at.z, at.x, at.y, bytes);
+  switch (put.status) {
+    case offline::TileWriter::PutStatus::Stored: return finishAreaTile(request, 200, "stored");
+    case offline::TileWriter::PutStatus::Duplicate: return finishAreaTile(request, 200, "duplicate");
+    case offline::TileWriter::PutStatus::NotImage: return finishAreaTile(request, notImageStatus, put.error);
+    case offline::TileWriter::PutStatus::OutOfRange: return finishAreaTile(request, 400, put.error);
+    case offline::TileWriter::PutStatus::Closed: return finishAreaTile(request, 404, put.error);
+    case offline::TileWriter::PutStatus::Error: return finishAreaTile(request, 500, put.error);
+  }
+}
+
+void serveAreaTile(WebKitURISchemeRequest* request, const AreaTiles& area, WorkerPool* online, const char* address) {
+  std::optional<AreaTileRequest> at = parseAreaTile(address);
+  std::shared_ptr<offline::TileWriter> writer = at && area.downloads ? area.downloads->find(at->id) : nullptr;
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const bool post = method && std::string_view(method) == "POST";
+  if (!at) return respondTyped(request, 400, "Bad Request", "Неверный адрес тайла", "text/plain", "text/plain; charset=utf-8");
+  if (!writer || !area.pool || !online) {
+    return respondTyped(request, 404, "Not Found", "Скачивание не найдено", "text/plain", "text/plain; charset=utf-8");
+  }
+  if (post) {
+    g_object_ref(request);
+    // The body stream is read on the worker: it may be large and is not needed on the main loop.
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    area.pool->post([request, body, writer, at = *at] {
+      constexpr std::size_t kMaxTileBytes = 2u << 20;  // the host's cap on one fetched tile
+      std::string bytes;
+      if (body) {
+        char buffer[65536];
+        gssize n;
+        while (bytes.size() <= kMaxTileBytes && (n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0)
+          bytes.append(buffer, std::size_t(n));
+        g_object_unref(body);
+      }
+      if (bytes.size() > kMaxTileBytes) return finishAreaTile(request, 413, "Тайл больше 2 МиБ");
+      putAreaTile(request, *writer, at, bytes, 422);
+    });
+    return;
+  }
+  net::TileTarget target = net::checkTileUrl(at->url);
+  if (!target.url) {
+    return respondTyped(request, 502, "Bad Gateway", target.error, "text/plain", "text/plain; charset=utf-8");
+  }
+  g_object_ref(request);
+  online->post([request, writer, at = *at, url = *target.url] {
+    net::TileOutcome outcome = net::judgeTileResponse(net::httpGet(net::tileRequest(url)), url);
+    if (!outcome.ok) return finishAreaTile(request, 502, outcome.error);
+    putAreaTile(request, *writer, at, outcome.bytes, 502);
+  });
+}
+
 void onRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<SchemeState*>(data);
   WebKitWebView* allowed = state->allowedView();
@@ -160,6 +277,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
   if (raw) g_uri_unref(raw);
   if (rawPath.starts_with(offline::kTilePathPrefix)) return serveOfflineTile(request, state->offlineTiles, rawPath);
   if (path == kOnlineTilePath) return serveOnlineTile(request, state->onlineTiles, address);
+  if (path == kAreaTilePath) return serveAreaTile(request, state->areaTiles, state->onlineTiles, address);
   const EmbeddedAsset* asset = find(path);
   if (!asset) {
     respond(request, 404, "Not Found", "Not found\n", "/404.txt");
@@ -178,8 +296,8 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 void registerAppScheme(WebKitWebContext* context, const std::string& scheme,
                        std::function<WebKitWebView*()> allowedView, OfflineTiles offlineTiles,
-                       WorkerPool* onlineTiles) {
-  auto* state = new SchemeState{std::move(allowedView), offlineTiles, onlineTiles};
+                       WorkerPool* onlineTiles, AreaTiles areaTiles) {
+  auto* state = new SchemeState{std::move(allowedView), offlineTiles, onlineTiles, areaTiles};
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), onRequest, state,
                                          [](gpointer p) { delete static_cast<SchemeState*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
