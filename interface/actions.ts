@@ -66,6 +66,7 @@ import {
   showHiddenLayersManager,
   toggleLayerHidden,
   toggleOverlay,
+  areaDownloadActions,
 } from './maps';
 import { applyState, collectState } from './model';
 import { clearSelectedDataConfirmed, isStateRestored, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './workspace';
@@ -129,6 +130,8 @@ export const actions = {
   setCustomLayer,
   pickCustomLayerXml,
   importLocusXml,
+  // area tile download: picker, dialog, download
+  ...areaDownloadActions,
   // application updates (about window)
   checkForUpdates: (silent?: boolean) => checkForUpdates(silent === true),
   installPendingUpdate,

@@ -14,7 +14,7 @@ import { installModelUndoHandlers, setSnapshotMapHooks, setSnapshotSettingsHooks
 import { setExternalMapSources } from './shell/external-maps';
 import { setStartupHooks } from './shell/hooks';
 import { runStartupUpdateCheck } from './shell/updates';
-import { installCustomLayers, installMapView, startBaseLayers } from './maps';
+import { installAreaDownload, installCustomLayers, installMapView, startBaseLayers } from './maps';
 import { installContextMenus } from './shell/context-menu';
 import { installKeyboardHandler } from './shell/keyboard';
 import { installIconPicker, installWaypointEditing } from './waypoints';
@@ -78,6 +78,7 @@ installCustomLayers();
 // hook: files dropped onto the map
 installFileFlow();
 // hook: offline-map drop zone
+installAreaDownload();
 installHelpKey();
 void initApp();
 

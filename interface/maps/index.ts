@@ -22,3 +22,4 @@ export {
 export { installMapView } from './map-view';
 export { onMapMoveEnd, snapshotMapView } from './snapshot-view';
 export { mapState } from './map-state';
+export { areaDownloadActions, installAreaDownload } from './area-download';
