@@ -7,6 +7,7 @@ import { existsSync, readdirSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { answerChooserWith } from './chooser';
 import { startApp, type RunningApp } from './harness';
 import { solidPng } from '../support/png';
 
@@ -68,27 +69,8 @@ async function waitFor<T>(what: string, fn: () => T | undefined | null | false |
   throw new Error(`timed out waiting for ${what}`);
 }
 
-const xdo = (...args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
-function visibleWindows(): Set<string> {
-  try {
-    return new Set(xdo('search', '--onlyvisible', '--name', '.*').split('\n').filter(Boolean));
-  } catch {
-    return new Set();
-  }
-}
-
 /** Presses "⬇ Скачать" and answers the save dialog with `target`. */
-async function downloadTo(target: string) {
-  const before = visibleWindows();
-  await app.session.run(`setTimeout(() => app.downloadTiles(), 0); return true;`);
-  const id = await waitFor('the save dialog', () => [...visibleWindows()].find((w) => !before.has(w)), 15_000);
-  await new Promise((r) => setTimeout(r, 500));
-  xdo('windowfocus', '--sync', id);
-  xdo('key', '--window', id, 'ctrl+a');
-  xdo('type', '--window', id, '--delay', '15', target);
-  await new Promise((r) => setTimeout(r, 300));
-  xdo('key', '--window', id, 'Return');
-}
+const downloadTo = (target: string) => answerChooserWith(app.session, `setTimeout(() => app.downloadTiles(), 0); return true;`, target);
 
 type Status = { selecting: boolean; points: number; shapeShown: boolean; polygon: number; running: boolean; last: { saved: number; errors: number; stopped: boolean; path?: string; message: string } | null };
 const status = () => app.session.run<Status>('return app.getAreaDownloadStatus();');
@@ -244,6 +226,48 @@ describe('area download', () => {
       '89504E470D0A1A0A 0000010000000100',
     );
     expect(Number(sqlite(target, 'SELECT count(*) FROM tiles'))).toBe(last.saved);
+  });
+
+  it('closing the dialog while a download runs stops it; the tiles fetched are saved and the area is forgotten', async () => {
+    latencyMs = 150;
+    await setDialog({ zMin: 10, zMax: 12, format: 'osmand' });
+    const target = path.join(maps(), 'area-closed.sqlitedb');
+    const before = requests;
+    await downloadTo(target);
+    await waitFor('some tiles', () => requests - before >= 12);
+    await app.session.run(`app.cancelDownloadSettings(); return true;`);
+    const last = await waitFor('the stopped download', async () => {
+      const s = await status();
+      return s.last?.path?.endsWith('area-closed.sqlitedb') && !s.running ? s.last : null;
+    });
+    latencyMs = 20;
+    expect(last.stopped).toBe(true);
+    expect(Number(sqlite(target, 'SELECT count(*) FROM tiles'))).toBe(last.saved);
+    const s = await status();
+    expect(s.polygon).toBe(0);
+    expect(s.shapeShown).toBe(false);
+    expect(readdirSync(maps()).filter((n) => n.startsWith('.'))).toEqual([]);
+  });
+
+  it('points on one line are refused, a ninth click adds nothing, Escape cancels the picker', async () => {
+    await app.session.pressKey('d');
+    const rect = await app.session.run<{ x: number; y: number; w: number; h: number }>(
+      `const r = document.getElementById('map').getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height };`,
+    );
+    const cx = rect.x + rect.w / 2;
+    const cy = rect.y + rect.h / 2;
+    for (const dx of [-100, 0, 100]) await app.session.clickAt(cx + dx, cy);
+    await app.session.run(`app.finishPolygon(); return true;`);
+    expect(await text('toast')).toBe('Точки лежат на одной линии — добавьте ещё точку в стороне');
+    expect((await status()).selecting).toBe(true);
+    for (let i = 0; i < 6; i++) await app.session.clickAt(cx - 150 + i * 60, cy + 80 + (i % 2) * 40);
+    expect(await text('pt-count')).toBe('8 / 8 точек');
+    expect(await text('toast')).toBe('Максимум 8 точек');
+    expect((await status()).points).toBe(8);
+    await app.session.pressKey('\uE00C');
+    const s = await status();
+    expect([s.selecting, s.points, s.shapeShown]).toEqual([false, 0, false]);
+    expect(await app.session.run(`return document.getElementById('polygon-toolbar').hidden;`)).toBe(true);
   });
 
   it('closing the dialog forgets the area; a new download then has no area', async () => {
