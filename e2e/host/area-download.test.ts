@@ -74,6 +74,12 @@ const downloadTo = (target: string) => answerChooserWith(app.session, `setTimeou
 
 type Status = { selecting: boolean; points: number; shapeShown: boolean; polygon: number; running: boolean; last: { saved: number; errors: number; stopped: boolean; path?: string; message: string } | null };
 const status = () => app.session.run<Status>('return app.getAreaDownloadStatus();');
+/** The end of the download into the file `name`. */
+const finished = (name: string) =>
+  waitFor(`the download of ${name}`, async () => {
+    const s = await status();
+    return s.last?.path?.endsWith(name) && !s.running ? s.last : null;
+  });
 const text = (id: string) => app.session.run<string>(`return document.getElementById(args[0])?.textContent ?? '';`, id);
 
 async function setDialog(values: { zMin: number; zMax: number; format: 'locus' | 'osmand'; overlay?: string }) {
@@ -145,7 +151,7 @@ describe('area download', () => {
   it('downloads zooms 10–12 in the RMaps variant into the maps folder, bad tiles counted and never stored', async () => {
     const target = path.join(maps(), 'area-rmaps.sqlitedb');
     await downloadTo(target);
-    const last = await waitFor('the end of the download', async () => (await status()).last);
+    const last = await finished('area-rmaps.sqlitedb');
     expect(last.message).toMatch(/^✅ Сохранено: area-rmaps\.sqlitedb \(\d+ тайлов\)$/);
     expect(last.saved + last.errors).toBe(expectedTiles);
     expect(last.errors).toBeGreaterThan(0);
@@ -162,9 +168,8 @@ describe('area download', () => {
   it('downloads the same area again from the same dialog in the OsmAnd variant', async () => {
     await setDialog({ zMin: 10, zMax: 12, format: 'osmand' });
     const target = path.join(maps(), 'area-osmand.sqlitedb');
-    await app.session.run(`window.__lastBefore = app.getAreaDownloadStatus().last; return true;`);
     await downloadTo(target);
-    await waitFor('the second download', async () => (await status()).last?.path?.endsWith('area-osmand.sqlitedb'));
+    await finished('area-osmand.sqlitedb');
     expectFileHoldsWhatWasSent(target, (z) => z, expectedSaved);
     expect(sqlite(target, 'SELECT minzoom, maxzoom FROM info')).toBe('10|12');
   });
@@ -196,10 +201,7 @@ describe('area download', () => {
     expect(existsSync(target)).toBe(false);
     expect(readdirSync(maps()).some((n) => n.startsWith('.area-stopped.sqlitedb.'))).toBe(true);
     await app.session.run(`app.stopTileDownload(); return true;`);
-    const last = await waitFor('the stopped download', async () => {
-      const s = await status();
-      return s.last?.path?.endsWith('area-stopped.sqlitedb') && !s.running ? s.last : null;
-    });
+    const last = await finished('area-stopped.sqlitedb');
     expect(last.stopped).toBe(true);
     expect(last.message).toMatch(/^⏹ Остановлено\. Сохранено: area-stopped\.sqlitedb \(\d+ тайлов\)$/);
     const rows = Number(sqlite(target, 'SELECT count(*) FROM tiles'));
@@ -216,10 +218,7 @@ describe('area download', () => {
     expect(await app.session.run(`return document.getElementById('dl-filename').value;`)).toBe('OpenStreetMap+1ов_z10-10.sqlitedb');
     const target = path.join(maps(), 'area-composed.sqlitedb');
     await downloadTo(target);
-    const last = await waitFor('the composed download', async () => {
-      const s = await status();
-      return s.last?.path?.endsWith('area-composed.sqlitedb') ? s.last : null;
-    });
+    const last = await finished('area-composed.sqlitedb');
     expect(last.errors).toBe(0);
     // A 256 × 256 PNG: its IHDR width and height.
     expect(sqlite(target, "SELECT DISTINCT hex(substr(image, 1, 8)) || ' ' || hex(substr(image, 17, 8)) FROM tiles")).toBe(
@@ -236,10 +235,7 @@ describe('area download', () => {
     await downloadTo(target);
     await waitFor('some tiles', () => requests - before >= 12);
     await app.session.run(`app.cancelDownloadSettings(); return true;`);
-    const last = await waitFor('the stopped download', async () => {
-      const s = await status();
-      return s.last?.path?.endsWith('area-closed.sqlitedb') && !s.running ? s.last : null;
-    });
+    const last = await finished('area-closed.sqlitedb');
     latencyMs = 20;
     expect(last.stopped).toBe(true);
     expect(Number(sqlite(target, 'SELECT count(*) FROM tiles'))).toBe(last.saved);
@@ -250,13 +246,21 @@ describe('area download', () => {
   });
 
   it('points on one line are refused, a ninth click adds nothing, Escape cancels the picker', async () => {
+    await app.session.run(`app.closeAllModals(); return true;`);
     await app.session.pressKey('d');
     const rect = await app.session.run<{ x: number; y: number; w: number; h: number }>(
       `const r = document.getElementById('map').getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height };`,
     );
-    const cx = rect.x + rect.w / 2;
+    // Right of the place where the dialog opens.
+    const cx = rect.x + rect.w * 0.75;
     const cy = rect.y + rect.h / 2;
+    // After the native save dialogs the window takes its first press for focus (no window manager here).
+    const bar = await app.session.run<{ x: number; y: number }>(
+      `const r = document.getElementById('polygon-toolbar').getBoundingClientRect(); return { x: r.left + 2, y: r.top + 2 };`,
+    );
+    await app.session.clickAt(bar.x, bar.y);
     for (const dx of [-100, 0, 100]) await app.session.clickAt(cx + dx, cy);
+    expect((await status()).points).toBe(3);
     await app.session.run(`app.finishPolygon(); return true;`);
     expect(await text('toast')).toBe('Точки лежат на одной линии — добавьте ещё точку в стороне');
     expect((await status()).selecting).toBe(true);
@@ -275,7 +279,7 @@ describe('area download', () => {
     const s = await status();
     expect(s.polygon).toBe(0);
     expect(s.shapeShown).toBe(false);
-    await app.session.run(`window.__t = null; app.downloadTiles(); return true;`);
+    await app.session.run(`app.downloadTiles(); return true;`);
     await waitFor('the toast', async () => (await text('toast')) === 'Область не выбрана');
   });
 });

@@ -2,9 +2,9 @@
 import { execFileSync } from 'node:child_process';
 import type { Session } from './webdriver';
 
-const xdo = (...args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
+export const xdo = (...args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
 
-function visibleWindows(): Set<string> {
+export function visibleWindows(): Set<string> {
   try {
     return new Set(xdo('search', '--onlyvisible', '--name', '.*').split('\n').filter(Boolean));
   } catch {

@@ -1,10 +1,10 @@
 // The open and save flow through the host's native dialogs: a Windows-1251 waypoint file opened
 // by its path, then saved, and the saved file found on disk with the writer's exact bytes. The
 // GTK file chooser is driven by keys (Ctrl+L, a path, Return).
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, expect, it } from 'vitest';
+import { visibleWindows, xdo } from './chooser';
 import { startApp, type RunningApp } from './harness';
 
 let app: RunningApp;
@@ -15,16 +15,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await app?.stop();
 });
-
-const xdo = (...args: string[]) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
-
-function visibleWindows(): Set<string> {
-  try {
-    return new Set(xdo('search', '--onlyvisible', '--name', '.*').split('\n').filter(Boolean));
-  } catch {
-    return new Set();
-  }
-}
 
 async function waitFor<T>(what: string, fn: () => T | undefined | null | false | Promise<T | undefined | null | false>, ms = 15_000): Promise<T> {
   for (const end = Date.now() + ms; Date.now() < end; await new Promise((r) => setTimeout(r, 150))) {
