@@ -5,7 +5,9 @@
 // against the sum of the tile bytes sent.
 //   VELMORA_BUILD_DIR=build/test npx vite-node bench/area-download/run.ts   (under xvfb-run and dbus-run-session)
 import { randomBytes } from 'node:crypto';
-import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import http from 'node:http';
 import path from 'node:path';
 import { answerChooserWith } from '../../e2e/host/chooser';
@@ -33,8 +35,8 @@ const server = http.createServer((req, res) => {
 });
 await new Promise<void>((resolve, reject) => server.once('error', reject).listen(PORT, '127.0.0.1', resolve));
 
-/** Resident memory (MiB) of the host and every process below it. */
-function treeRssMiB(root: number): number {
+/** Resident memory (MiB) of the host and every process below it, in all and by process name. */
+function treeRss(root: number): { total: number; byName: Record<string, number> } {
   const children = (pid: number): number[] => {
     const out: number[] = [];
     try {
@@ -47,18 +49,23 @@ function treeRssMiB(root: number): number {
     }
     return out;
   };
-  let kib = 0;
+  const byName: Record<string, number> = {};
+  let total = 0;
   const stack = [root];
   while (stack.length) {
     const pid = stack.pop()!;
     try {
-      kib += Number((readFileSync(`/proc/${pid}/status`, 'utf8').match(/^VmRSS:\s+(\d+)/m) ?? [])[1] ?? 0);
+      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+      const mib = Number((status.match(/^VmRSS:\s+(\d+)/m) ?? [])[1] ?? 0) / 1024;
+      const name = (status.match(/^Name:\s+(.+)$/m) ?? [])[1] ?? String(pid);
+      byName[name] = (byName[name] ?? 0) + mib;
+      total += mib;
     } catch {
       continue;
     }
     stack.push(...children(pid));
   }
-  return kib / 1024;
+  return { total, byName };
 }
 
 function hostPid(home: string): number {
@@ -73,6 +80,21 @@ function hostPid(home: string): number {
   throw new Error('host process not found');
 }
 
+// The peer: curl with at most 4 transfers at once over the same server, what this machine gives at
+// 4 in flight with that latency.
+function curlPeer(n: number): number {
+  const work = mkdtempSync(path.join(tmpdir(), 'velmora-bench-curl-'));
+  const config = path.join(work, 'urls.cfg');
+  writeFileSync(config, Array.from({ length: n }, (_, i) => `url = "http://127.0.0.1:${PORT}/osm-a/17/${i}/1.png"\noutput = "/dev/null"\n`).join(''));
+  const t0 = Date.now();
+  execFileSync('curl', ['--silent', '--parallel', '--parallel-max', String(IN_FLIGHT), '--config', config]);
+  const seconds = (Date.now() - t0) / 1000;
+  rmSync(work, { recursive: true, force: true });
+  return n / seconds;
+}
+const peerRate = curlPeer(2000);
+console.log(`peer: curl --parallel-max ${IN_FLIGHT}, 2000 tiles: ${peerRate.toFixed(1)} tiles/s`);
+
 const app = await startApp();
 const pid = hostPid(app.home);
 const maps = path.join(app.documents, 'Velmora', 'maps');
@@ -85,7 +107,7 @@ try {
   );
   const cx = rect.x + rect.w / 2;
   const cy = rect.y + rect.h / 2;
-  for (const [dx, dy] of [[-120, -90], [120, -90], [120, 90], [-120, 90]]) await app.session.clickAt(cx + dx, cy + dy);
+  for (const [dx, dy] of [[-300, -200], [300, -200], [300, 200], [-300, 200]]) await app.session.clickAt(cx + dx, cy + dy);
   await app.session.run(`app.finishPolygon(); return true;`);
 
   const setRange = (zMin: number, zMax: number, overlay: boolean) =>
@@ -121,7 +143,7 @@ try {
     const name = composed ? 'bench-composed.sqlitedb' : 'bench-single.sqlitedb';
     sentBytes = 0;
     sentTiles = 0;
-    const samples: { done: number; rss: number }[] = [];
+    const samples: { done: number; rss: number; byName: Record<string, number> }[] = [];
     let started = 0;
     await answerChooserWith(app.session, `setTimeout(() => app.downloadTiles(), 0); return true;`, path.join(maps, name));
     let last: { saved: number; errors: number; path?: string } = { saved: 0, errors: 0 };
@@ -130,7 +152,8 @@ try {
         `const s = app.getAreaDownloadStatus(); return { running: s.running, last: s.last, done: Number((document.getElementById('dl-prog-status').textContent.match(/^[\\d\\s\\u00a0]+/) ?? ['0'])[0].replace(/\\D/g, '')) };`,
       );
       if (s.running && !started) started = Date.now();
-      samples.push({ done: s.done, rss: treeRssMiB(pid) });
+      const mem = treeRss(pid);
+      samples.push({ done: s.done, rss: mem.total, byName: mem.byName });
       if (!s.running && s.last?.path?.endsWith(name)) {
         last = s.last;
         break;
@@ -140,12 +163,18 @@ try {
     const seconds = (Date.now() - started) / 1000;
     const limit = IN_FLIGHT / (LATENCY_MS / 1000);
     const rate = last.saved / seconds;
-    const at = (fraction: number) => samples.find((x) => x.done >= count * fraction)?.rss ?? NaN;
+    const sampleAt = (fraction: number) => samples.find((x) => x.done >= count * fraction) ?? samples[samples.length - 1];
+    const at = (fraction: number) => sampleAt(fraction).rss;
+    const byProcess = (fraction: number) =>
+      Object.entries(sampleAt(fraction).byName)
+        .map(([n, v]) => `${n} ${v.toFixed(0)}`)
+        .join(', ');
     const peak = Math.max(...samples.map((x) => x.rss));
     const fileBytes = statSync(path.join(maps, composed ? 'bench-composed.sqlitedb' : 'bench-single.sqlitedb')).size;
     console.log(`${composed ? 'composed (base + overlay)' : 'single layer'}: z${zMin}-${zMax}, ${count} positions, ${last.saved} saved, ${last.errors} errors`);
-    console.log(`  time ${seconds.toFixed(1)} s (from the first running sample), ${rate.toFixed(1)} tiles/s, limit ${limit} tiles/s, ratio ${(rate / limit).toFixed(2)}`);
+    console.log(`  time ${seconds.toFixed(1)} s (from the first running sample), ${rate.toFixed(1)} tiles/s, limit ${limit} tiles/s, ratio ${(rate / limit).toFixed(2)} (curl at 4 in flight: ${(rate / peerRate).toFixed(2)} of it)`);
     console.log(`  memory of all processes (MiB): at 10% ${at(0.1).toFixed(0)}, 50% ${at(0.5).toFixed(0)}, 90% ${at(0.9).toFixed(0)}, peak ${peak.toFixed(0)}`);
+    console.log(`  by process at 10%: ${byProcess(0.1)}; at 90%: ${byProcess(0.9)}`);
     console.log(`  tile requests ${sentTiles}, bytes sent ${(sentBytes / 1048576).toFixed(1)} MiB, file ${(fileBytes / 1048576).toFixed(1)} MiB (${(fileBytes / sentBytes).toFixed(3)} of the bytes sent)`);
   }
 } finally {

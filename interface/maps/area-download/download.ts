@@ -120,22 +120,24 @@ export async function downloadTiles(): Promise<void> {
       ? await HostTileSink.begin(savePath, format, zMin, zMax)
       : await MemoryTileSink.begin(format, zMin, zMax, ((await loadVerifiedBytes('sql-wasm.wasm'))?.slice().buffer as ArrayBuffer) ?? null);
     const started = performance.now();
+    // The layer definitions are read once per download, not per tile.
+    const sources = urlSources();
     const composed = !!second || overlays.length > 0;
     // At most four positions are composed at once, each on a canvas of its own.
     const freeSurfaces: ReturnType<typeof canvasSurface>[] = [];
     const activeSink = sink;
     const process = async (task: TileTask, signal: AbortSignal): Promise<TaskOutcome> => {
       if (!composed) {
-        const url = getTileUrl(base, task.x, task.y, task.z, urlSources());
+        const url = getTileUrl(base, task.x, task.y, task.z, sources);
         if (!url) return 'error';
         return activeSink.storeFromUrl(task, url, signal);
       }
       const layers: ComposeLayer<ImageBitmap>[] = [
-        { load: () => fetchTileAsImage(getTileUrl(base, task.x, task.y, task.z, urlSources()), signal), opacity: 1 },
+        { load: () => fetchTileAsImage(getTileUrl(base, task.x, task.y, task.z, sources), signal), opacity: 1 },
       ];
-      if (second) layers.push({ load: () => fetchTileAsImage(getTileUrl(second.label, task.x, task.y, task.z, urlSources()), signal), opacity: second.opacity });
+      if (second) layers.push({ load: () => fetchTileAsImage(getTileUrl(second.label, task.x, task.y, task.z, sources), signal), opacity: second.opacity });
       for (const label of overlays) {
-        layers.push({ load: () => fetchTileAsImage(getTileUrl(label, task.x, task.y, task.z, urlSources()), signal), opacity: opacities.get(label) ?? 1 });
+        layers.push({ load: () => fetchTileAsImage(getTileUrl(label, task.x, task.y, task.z, sources), signal), opacity: opacities.get(label) ?? 1 });
       }
       const surface = freeSurfaces.pop() ?? canvasSurface();
       let bytes: Uint8Array | null;
