@@ -5,7 +5,7 @@
 // against the sum of the tile bytes sent.
 //   VELMORA_BUILD_DIR=build/test npx vite-node bench/area-download/run.ts   (under xvfb-run and dbus-run-session)
 import { randomBytes } from 'node:crypto';
-import { execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import http from 'node:http';
@@ -82,17 +82,20 @@ function hostPid(home: string): number {
 
 // The peer: curl with at most 4 transfers at once over the same server, what this machine gives at
 // 4 in flight with that latency.
-function curlPeer(n: number): number {
+async function curlPeer(n: number): Promise<number> {
   const work = mkdtempSync(path.join(tmpdir(), 'velmora-bench-curl-'));
   const config = path.join(work, 'urls.cfg');
   writeFileSync(config, Array.from({ length: n }, (_, i) => `url = "http://127.0.0.1:${PORT}/osm-a/17/${i}/1.png"\noutput = "/dev/null"\n`).join(''));
   const t0 = Date.now();
-  execFileSync('curl', ['--silent', '--parallel', '--parallel-max', String(IN_FLIGHT), '--config', config]);
+  // Not a synchronous child: the tile server runs in this process and must go on answering.
+  await new Promise<void>((resolve, reject) =>
+    execFile('curl', ['--silent', '--parallel', '--parallel-max', String(IN_FLIGHT), '--config', config], (error) => (error ? reject(error) : resolve())),
+  );
   const seconds = (Date.now() - t0) / 1000;
   rmSync(work, { recursive: true, force: true });
   return n / seconds;
 }
-const peerRate = curlPeer(2000);
+const peerRate = await curlPeer(2000);
 console.log(`peer: curl --parallel-max ${IN_FLIGHT}, 2000 tiles: ${peerRate.toFixed(1)} tiles/s`);
 
 const app = await startApp();
