@@ -140,7 +140,8 @@ try {
     }
   }
 
-  for (const composed of [false, true]) {
+  const modes = (process.env.BENCH_AREA_MODES ?? 'single,composed').split(',');
+  for (const composed of [false, true].filter((c) => modes.includes(c ? 'composed' : 'single'))) {
     process.env.__COMPOSED = composed ? '1' : '0';
     const count = await setRange(zMin, zMax, composed);
     const name = composed ? 'bench-composed.sqlitedb' : 'bench-single.sqlitedb';

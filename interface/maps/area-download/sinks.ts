@@ -52,11 +52,11 @@ export class HostTileSink implements TileSink {
 
   storeFromUrl(task: TileTask, url: string, signal: AbortSignal): Promise<TaskOutcome> {
     // The host fetches and stores: the bytes never pass through the page.
-    return outcomeOf(fetch(`${areaTileAddress(this.id, task)}&url=${encodeURIComponent(url)}`, { signal }), signal);
+    return outcomeOf(fetch(`${areaTileAddress(this.id, task)}&url=${encodeURIComponent(url)}`, { signal, cache: 'no-store' }), signal);
   }
 
   storeBytes(task: TileTask, bytes: Uint8Array, signal: AbortSignal): Promise<TaskOutcome> {
-    return outcomeOf(fetch(areaTileAddress(this.id, task), { method: 'POST', body: bytes as Uint8Array<ArrayBuffer>, signal }), signal);
+    return outcomeOf(fetch(areaTileAddress(this.id, task), { method: 'POST', body: bytes as Uint8Array<ArrayBuffer>, signal, cache: 'no-store' }), signal);
   }
 
   async finish(): Promise<{ path?: string }> {

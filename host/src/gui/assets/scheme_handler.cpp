@@ -28,7 +28,7 @@ struct SchemeState {
 };
 
 void respondTyped(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
-                  const std::string& type, const std::string& header) {
+                  const std::string& type, const std::string& header, const char* cacheControl = "no-cache") {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
@@ -40,7 +40,7 @@ void respondTyped(WebKitURISchemeRequest* request, int status, const char* reaso
   // fetch() sees only the header, not the content type above.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", header.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  soup_message_headers_append(headers, "Cache-Control", cacheControl);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -192,7 +192,10 @@ void finishAreaTile(WebKitURISchemeRequest* request, int status, std::string tex
       [](gpointer data) {
         std::unique_ptr<AreaTileAnswer> answer(static_cast<AreaTileAnswer*>(data));
         const char* reason = answer->status == 200 ? "OK" : answer->status == 502 ? "Bad Gateway" : "Refused";
-        respondTyped(answer->request, answer->status, reason, std::move(answer->text), "text/plain", "text/plain; charset=utf-8");
+        // no-store: every answer has its own address, and the engine's memory cache kept each one
+        // (measured: the web process grew by about 4.5 KiB per tile).
+        respondTyped(answer->request, answer->status, reason, std::move(answer->text), "text/plain",
+                     "text/plain; charset=utf-8", "no-store");
         g_object_unref(answer->request);
         return G_SOURCE_REMOVE;
       },
