@@ -226,9 +226,6 @@ export function ctxMapAction(key: string): void {
     case 'measure':
       callTool('startRulerFrom', at);
       break;
-    case 'areaselect':
-      callTool('startAreaSelection');
-      break;
     case 'undoroute':
       if (callTool('isRouteBuilding') === true && (callTool('routeBuildPointCount') ?? 0) > 0) callTool('removeLastRouteBuildPoint');
       break;
