@@ -74,6 +74,7 @@ import {
   setOfflineLayerOpacity,
   toggleOfflineLayer,
   toggleOfflineMap,
+  areaDownloadActions,
 } from './maps';
 import { applyState, collectState } from './model';
 import { clearSelectedDataConfirmed, isStateRestored, loadStateFromFile, saveStateToFile, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './workspace';
@@ -146,6 +147,8 @@ export const actions = {
   setOfflineLayerOpacity,
   getOfflineMapsStatus,
   getOfflineTileImage,
+  // area tile download: picker, dialog, download
+  ...areaDownloadActions,
   // application updates (about window)
   checkForUpdates: (silent?: boolean) => checkForUpdates(silent === true),
   installPendingUpdate,

@@ -15,6 +15,7 @@ import { setExternalMapSources } from './shell/external-maps';
 import { setStartupHooks } from './shell/hooks';
 import { runStartupUpdateCheck } from './shell/updates';
 import { installCustomLayers, installMapView, installOfflineMaps, startBaseLayers, startupScanOfflineMaps } from './maps';
+import { installAreaDownload, installCustomLayers, installMapView, startBaseLayers } from './maps';
 import { installContextMenus } from './shell/context-menu';
 import { installKeyboardHandler } from './shell/keyboard';
 import { installIconPicker, installWaypointEditing } from './waypoints';
@@ -79,6 +80,7 @@ installCustomLayers();
 installFileFlow();
 // hook: offline-map drop zone
 installOfflineMaps();
+installAreaDownload();
 installHelpKey();
 void initApp();
 

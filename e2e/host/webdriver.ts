@@ -83,6 +83,14 @@ export class Session {
     await this.call('DELETE', '/actions');
   }
 
+  /** A real key press (key input, not a synthetic DOM event); `key` is one character. */
+  async pressKey(key: string): Promise<void> {
+    await this.call('POST', '/actions', {
+      actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
+    });
+    await this.call('DELETE', '/actions');
+  }
+
   title(): Promise<string> {
     return this.call('GET', '/title');
   }

@@ -37,3 +37,4 @@ export {
   toggleOfflineLayer,
   toggleOfflineMap,
 } from './offline';
+export { areaDownloadActions, installAreaDownload } from './area-download';

@@ -39,6 +39,8 @@ export interface ToolHooks {
   updateRulerPanel(): void;
   // area tile download
   startAreaSelection(): void;
+  /** The download-area picker takes map clicks itself. */
+  isAreaSelecting(): boolean;
   // GPX save dialog
   openSaveGpxDialog(): void;
   // road routing
@@ -73,6 +75,7 @@ export const toolHooks: ToolHooks = {
   clearRuler: nothing,
   updateRulerPanel: nothing,
   startAreaSelection: notReady,
+  isAreaSelecting: no,
   openSaveGpxDialog: notReady,
   isRoutePickActive: no,
   routeFromHere: notReady,

@@ -55,6 +55,7 @@ export function fitAllObjects(): void {
 function onMapClick(event: Leaflet.LeafletMouseEvent): void {
   closeCtxMenu();
   if (callTool('isRoutePickActive') === true) return;
+  if (callTool('isAreaSelecting') === true) return;
   if (isFinishingRepeatClick(editorState.currentMode, event.originalEvent?.detail)) return;
   const at = event.latlng.wrap();
   const position = { lat: at.lat, lng: at.lng };

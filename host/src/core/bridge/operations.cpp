@@ -15,6 +15,9 @@ constexpr std::array kOperations{
     Operation{"install_app_update", kInvokeOnly},
     Operation{"activate_offline_map", kInvokeOnly},
     Operation{"deactivate_offline_map", kInvokeOnly},
+    Operation{"begin_area_download", kInvokeOnly},
+    Operation{"finish_area_download", kInvokeOnly},
+    Operation{"abort_area_download", kInvokeOnly},
     // dialogs
     Operation{"dialogs.open", kWrapped},
     Operation{"dialogs.save", kWrapped},

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/files/file_service.h"
+#include "core/offline/tile_writer.h"
 #include "gui/app/main_window.h"
 #include "gui/assets/scheme_handler.h"
 #include "gui/bridge/bridge_host.h"
@@ -66,6 +67,7 @@ void Application::quit(int code) {
 void Application::registerOperations() {
   scope_ = std::make_unique<PathScope>(std::filesystem::path(services::documentDir()) / "Velmora");
   offlineMaps_ = std::make_unique<offline::ActiveMaps>(scope_->root() / "maps");
+  areaDownloads_ = std::make_unique<commands::AreaDownloads>(*scope_);
   services::registerUpdater(*this);
   services::registerDialogs(*this);
   services::registerFiles(*this);
@@ -83,6 +85,8 @@ int Application::run() {
 
   // 1. Services and commands, 2. the compiled-in context.
   registerOperations();
+  // A download cut off by a crash left only its temporary file in the maps folder.
+  if (int stale = offline::removeStaleDownloads(scope_->root() / "maps")) g_message("removed %d unfinished download(s)", stale);
   try {
     context_ = loadContext();
   } catch (const std::exception& e) {
@@ -128,7 +132,8 @@ WebKitWebContext* Application::createWebContext() {
 
   assets::registerAppScheme(web, context_.identity.scheme, [this] { return mainView(); },
                             assets::OfflineTiles{offlineMaps_.get(), &workers_->mapTiles}, &workers_->tiles,
-                            assets::StateFiles{scope_.get(), &workers_->files, services::kReadFileMaxBytes});
+                            assets::StateFiles{scope_.get(), &workers_->files, services::kReadFileMaxBytes},
+                            assets::AreaTiles{areaDownloads_.get(), &workers_->areaTiles});
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);

@@ -14,6 +14,7 @@
 
 #include "core/base/worker_pool.h"
 #include "core/bridge/dispatcher.h"
+#include "core/commands/area_download.h"
 #include "core/files/path_scope.h"
 #include "core/offline/active_maps.h"
 #include "gui/app/context.h"
@@ -36,6 +37,8 @@ struct Workers {
   WorkerPool updates{2};
   // Offline tiles for the app scheme: one indexed read each, never behind file work or the network.
   WorkerPool mapTiles{4, WorkerPool::AtStop::dropQueued};
+  // Tiles the page hands to an area download's file: SQLite inserts, one writer at a time per file.
+  WorkerPool areaTiles{2, WorkerPool::AtStop::dropQueued};
 };
 
 class Application {
@@ -55,6 +58,8 @@ class Application {
   PathScope& scope() { return *scope_; }
   // The maps switched on, in <working directory>/maps.
   offline::ActiveMaps& offlineMaps() { return *offlineMaps_; }
+  // Area downloads being written into their files.
+  commands::AreaDownloads& areaDownloads() { return *areaDownloads_; }
 
   // Null until the main window exists.
   GtkWindow* mainWindow() const;
@@ -80,6 +85,7 @@ class Application {
   bridge::Dispatcher dispatcher_;
   std::unique_ptr<PathScope> scope_;
   std::unique_ptr<offline::ActiveMaps> offlineMaps_;
+  std::unique_ptr<commands::AreaDownloads> areaDownloads_;
   std::unique_ptr<bridge::BridgeHost> bridge_;
   std::unique_ptr<MainWindow> window_;
   GtkApplication* gtk_ = nullptr;

@@ -13,6 +13,7 @@
 #include "core/offline/active_maps.h"
 #include "core/offline/tile_address.h"
 #include "core/offline/tile_mime.h"
+#include "gui/assets/area_route.h"
 #include "gui/assets/query_params.h"
 #include "gui/assets/scheme_response.h"
 #include "gui/assets/state_route.h"
@@ -25,6 +26,7 @@ struct SchemeState {
   OfflineTiles offlineTiles;
   WorkerPool* onlineTiles;
   StateFiles stateFiles;
+  AreaTiles areaTiles;
 };
 
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
@@ -82,7 +84,7 @@ void serveOnlineTile(WebKitURISchemeRequest* request, WorkerPool* pool, const ch
   std::string url = params.count("url") ? params["url"] : std::string();
   net::TileTarget target = net::checkTileUrl(url);
   if (!target.url || !pool) {
-    return respondTyped(request, 502, "Bad Gateway", target.url ? "" : target.error, "text/plain", "text/plain; charset=utf-8");
+    return respondTyped(request, 502, "Bad Gateway", target.url ? "" : target.error, "text/plain", "text/plain; charset=utf-8", "no-store");
   }
   g_object_ref(request);
   pool->post([request, url = *target.url] {
@@ -97,12 +99,12 @@ void serveOnlineTile(WebKitURISchemeRequest* request, WorkerPool* pool, const ch
           std::optional<std::string_view> mime = outcome.ok ? offline::imageMimeOf(outcome.bytes) : std::nullopt;
           if (mime) {
             std::string type(*mime);
-            respondTyped(answer->first, 200, "OK", std::move(outcome.bytes), type, type);
+            respondTyped(answer->first, 200, "OK", std::move(outcome.bytes), type, type, "no-store");
           } else if (outcome.ok) {
             // An error page or an empty body sent with a success status is no tile to show or keep.
-            respondTyped(answer->first, 502, "Bad Gateway", kNotAnImageText, "text/plain", "text/plain; charset=utf-8");
+            respondTyped(answer->first, 502, "Bad Gateway", kNotAnImageText, "text/plain", "text/plain; charset=utf-8", "no-store");
           } else {
-            respondTyped(answer->first, 502, "Bad Gateway", outcome.error, "text/plain", "text/plain; charset=utf-8");
+            respondTyped(answer->first, 502, "Bad Gateway", outcome.error, "text/plain", "text/plain; charset=utf-8", "no-store");
           }
           g_object_unref(answer->first);
           return G_SOURCE_REMOVE;
@@ -137,6 +139,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
   if (rawPath.starts_with(offline::kTilePathPrefix)) return serveOfflineTile(request, state->offlineTiles, rawPath);
   if (path == kOnlineTilePath) return serveOnlineTile(request, state->onlineTiles, address);
   if (path == kStateFilePath) return serveStateFile(request, state->stateFiles, address);
+  if (path == kAreaTilePath) return serveAreaTile(request, state->areaTiles, state->onlineTiles, address);
   const EmbeddedAsset* asset = find(path);
   if (!asset) {
     respond(request, 404, "Not Found", "Not found\n", "/404.txt");
@@ -155,8 +158,8 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 void registerAppScheme(WebKitWebContext* context, const std::string& scheme,
                        std::function<WebKitWebView*()> allowedView, OfflineTiles offlineTiles,
-                       WorkerPool* onlineTiles, StateFiles stateFiles) {
-  auto* state = new SchemeState{std::move(allowedView), offlineTiles, onlineTiles, stateFiles};
+                       WorkerPool* onlineTiles, StateFiles stateFiles, AreaTiles areaTiles) {
+  auto* state = new SchemeState{std::move(allowedView), offlineTiles, onlineTiles, stateFiles, areaTiles};
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), onRequest, state,
                                          [](gpointer p) { delete static_cast<SchemeState*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -1,5 +1,5 @@
 // Serves the embedded asset table, the tiles of the active offline maps, online tiles fetched by
-// the host and the state file, on the app scheme to the main view only.
+// the host, the area download's tiles and the state file, on the app scheme to the main view only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "gui/assets/area_route.h"
 #include "gui/assets/state_route.h"
 
 namespace velmora {
@@ -29,6 +30,6 @@ inline constexpr const char* kOnlineTilePath = "/tile-bytes";
 
 // `allowedView` answers the one view whose requests are served (it may be null before it exists).
 void registerAppScheme(WebKitWebContext* context, const std::string& scheme, std::function<WebKitWebView*()> allowedView,
-                       OfflineTiles offlineTiles, WorkerPool* onlineTiles, StateFiles stateFiles = {});
+                       OfflineTiles offlineTiles, WorkerPool* onlineTiles, StateFiles stateFiles, AreaTiles areaTiles);
 
 }  // namespace velmora::assets

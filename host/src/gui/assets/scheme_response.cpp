@@ -7,7 +7,7 @@
 namespace velmora::assets {
 
 void respondTyped(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
-                  const std::string& type, const std::string& header) {
+                  const std::string& type, const std::string& header, const char* cacheControl) {
   auto* owned = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
@@ -19,7 +19,7 @@ void respondTyped(WebKitURISchemeRequest* request, int status, const char* reaso
   // fetch() sees only the header, not the content type above.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", header.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  soup_message_headers_append(headers, "Cache-Control", cacheControl);
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

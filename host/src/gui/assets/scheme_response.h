@@ -9,7 +9,7 @@ namespace velmora::assets {
 
 // `type` is WebKit's content type, `header` the Content-Type header fetch() sees. Main loop only.
 void respondTyped(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
-                  const std::string& type, const std::string& header);
+                  const std::string& type, const std::string& header, const char* cacheControl = "no-cache");
 
 // The same with a plain-text UTF-8 body (messages, the state text).
 void respondText(WebKitURISchemeRequest* request, int status, const char* reason, std::string body);
