@@ -14,8 +14,14 @@ import { installModelUndoHandlers, setSnapshotMapHooks, setSnapshotSettingsHooks
 import { setExternalMapSources } from './shell/external-maps';
 import { setStartupHooks } from './shell/hooks';
 import { runStartupUpdateCheck } from './shell/updates';
-import { installCustomLayers, installMapView, installOfflineMaps, startBaseLayers, startupScanOfflineMaps } from './maps';
-import { installAreaDownload, installCustomLayers, installMapView, startBaseLayers } from './maps';
+import {
+  installAreaDownload,
+  installCustomLayers,
+  installMapView,
+  installOfflineMaps,
+  startBaseLayers,
+  startupScanOfflineMaps,
+} from './maps';
 import { installContextMenus } from './shell/context-menu';
 import { installKeyboardHandler } from './shell/keyboard';
 import { installIconPicker, installWaypointEditing } from './waypoints';
@@ -78,8 +84,9 @@ installStateFileAutosave();
 installCustomLayers();
 // hook: files dropped onto the map
 installFileFlow();
-// hook: offline-map drop zone
+// hook: offline-map drop zone and window
 installOfflineMaps();
+// hook: area tile download (picker, dialog)
 installAreaDownload();
 installHelpKey();
 void initApp();
