@@ -51,6 +51,14 @@ import {
   updateWptTable,
 } from './waypoints';
 import {
+  clearTileCache,
+  getTileCacheStatus,
+  setCacheEnabled,
+  setCacheMaxSize,
+  setCachePrefetch,
+  updateCacheUI,
+} from './maps';
+import {
   addCustomLayer,
   deleteCustomLayer,
   getMapStatus,
@@ -129,6 +137,13 @@ export const actions = {
   setCustomLayer,
   pickCustomLayerXml,
   importLocusXml,
+  // tile cache (settings window tab)
+  updateCacheUI,
+  clearTileCache,
+  setCacheEnabled,
+  setCacheMaxSize,
+  setCachePrefetch,
+  getTileCacheStatus,
   // application updates (about window)
   checkForUpdates: (silent?: boolean) => checkForUpdates(silent === true),
   installPendingUpdate,

@@ -14,7 +14,7 @@ import { installModelUndoHandlers, setSnapshotMapHooks, setSnapshotSettingsHooks
 import { setExternalMapSources } from './shell/external-maps';
 import { setStartupHooks } from './shell/hooks';
 import { runStartupUpdateCheck } from './shell/updates';
-import { installCustomLayers, installMapView, startBaseLayers } from './maps';
+import { installCustomLayers, installMapView, installTileCache, startBaseLayers } from './maps';
 import { installContextMenus } from './shell/context-menu';
 import { installKeyboardHandler } from './shell/keyboard';
 import { installIconPicker, installWaypointEditing } from './waypoints';
@@ -56,6 +56,7 @@ installWaypointEditing();
 installTrackTools();
 installRaceReport();
 // hook: open the tile cache (not awaited)
+installTileCache();
 // hook: first base layer "OpenStreetMap" and the layer catalogue request
 startBaseLayers();
 // hook: remembered dialog folders

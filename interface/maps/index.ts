@@ -22,3 +22,12 @@ export {
 export { installMapView } from './map-view';
 export { onMapMoveEnd, snapshotMapView } from './snapshot-view';
 export { mapState } from './map-state';
+export {
+  clearTileCache,
+  getTileCacheStatus,
+  installTileCache,
+  setCacheEnabled,
+  setCacheMaxSize,
+  setCachePrefetch,
+  updateCacheUI,
+} from './tile-cache';
