@@ -171,29 +171,47 @@ export class TileCache {
     }
   }
 
-  /** The cached blob, or null; a hit refreshes the record's access time and count. */
+  /**
+   * The cached blob, or null; a hit refreshes the record's access time and count.
+   *
+   * The blob handed out and written back is a copy in memory: in this WebKitGTK a blob read from
+   * IndexedDB and put back into it breaks, in the record and in the page, so the record is never
+   * rewritten with the blob it was read with.
+   */
   async get(url: string): Promise<Blob | null> {
     const db = this.db;
     if (!this._enabled || !db) return null;
     try {
-      const tx = db.transaction(TILE_STORE, 'readwrite');
-      const store = tx.objectStore(TILE_STORE);
-      const record = (await result(store.get(url))) as TileRecord | undefined;
+      const tx = db.transaction(TILE_STORE, 'readonly');
+      const record = (await result(tx.objectStore(TILE_STORE).get(url))) as TileRecord | undefined;
       if (record?.blob) {
-        record.lastAccess = this.deps.now();
-        record.accessCount = (record.accessCount || 0) + 1;
-        store.put(record);
-      }
-      await done(tx);
-      if (record?.blob) {
+        const blob = new Blob([await record.blob.arrayBuffer()], { type: record.blob.type });
         this._sessionHits++;
-        return record.blob;
+        void this.touch(record, blob);
+        return blob;
       }
     } catch (error) {
       console.warn('TileCache: read failed', error);
     }
     this._sessionMisses++;
     return null;
+  }
+
+  /** Writes a hit's access time and count, unless the record changed since it was read. */
+  private async touch(read: TileRecord, blob: Blob): Promise<void> {
+    const db = this.db;
+    if (!db) return;
+    try {
+      const tx = db.transaction(TILE_STORE, 'readwrite');
+      const store = tx.objectStore(TILE_STORE);
+      const now = (await result(store.get(read.url))) as TileRecord | undefined;
+      if (now && now.lastAccess === read.lastAccess && now.size === read.size) {
+        store.put({ ...now, blob, lastAccess: this.deps.now(), accessCount: (now.accessCount || 0) + 1 });
+      }
+      await done(tx);
+    } catch (error) {
+      console.warn('TileCache: access time not written', error);
+    }
   }
 
   /** Whether a record exists; touches no access data and no counts. */
