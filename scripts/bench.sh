@@ -11,6 +11,7 @@ node bench/race/run.mjs
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
   env VELMORA_BUILD_DIR="$build" npx vite-node bench/tile-fetch/run.ts
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- env VELMORA_BUILD_DIR="$build" npx vite-node bench/snapshot/run.ts
+xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- env VELMORA_BUILD_DIR="$build" npx vite-node bench/tile-cache/run.ts
 VELMORA_BUILD_DIR="$build" node bench/gpx-import/run.mjs
 "$build/cmake/bench/offline-map/velmora-offline-bench" "${BENCH_OFFLINE_MAP_SIZE:-1G}"
 node bench/fuzz-readers/run.mjs 30

@@ -86,9 +86,12 @@ export function createTileFetcher(env: TileFetchEnv) {
       if (verdict === 'web') {
         const own = await ownRequest(url, signal);
         if (own !== 'failed') return own;
-        // The service changed its mind, or the connection is gone: ask again from the start.
-        verdicts.delete(service);
-        return probe(service, url, signal);
+        // The service withdrew its permission, or the connection is gone: the host tells which.
+        if (verdicts.get(service) === 'web') verdicts.delete(service);
+        if (!env.isHost()) return { blob: null, reason: 'refused' };
+        const viaHost = await hostRequest(url, signal);
+        if (viaHost.blob) verdicts.set(service, 'host');
+        return viaHost;
       }
       const pending = probes.get(service);
       if (pending) {
