@@ -147,19 +147,18 @@ try {
     await new Promise((res) => { const tx = db.transaction('tiles', 'readwrite'); tx.objectStore('tiles').clear(); tx.oncomplete = res; }); db.close();`);
   const fillMs = await fill(app, evictUrls, 11 * 1024);
   await app.session.run('await app.updateCacheUI();');
-  const pass = await app.session.run<{ ms: number; before: number; after: number; target: number; reached: boolean }>(
-    `const before = app.getTileCacheStatus();
-     const target = 0.85 * before.maxBytes;
-     const t0 = performance.now();
-     app.setMapView(args[0], args[1], 16);
-     for (let i = 0; i < 4000 && performance.now() - t0 < 25000 && app.getTileCacheStatus().totalSize > target; i++) await new Promise((r) => setTimeout(r, 5));
-     const ms = performance.now() - t0;
-     return { ms, before: before.tileCount, after: app.getTileCacheStatus().tileCount, target, reached: app.getTileCacheStatus().totalSize <= target };`,
-    10.5,
-    20.5,
-  );
+  const before = await app.session.run<{ tileCount: number; maxBytes: number }>('return app.getTileCacheStatus();');
+  const target = 0.85 * before.maxBytes;
+  const t0 = performance.now();
+  await app.session.run('app.setMapView(args[0], args[1], 16);', 10.5, 20.5);
+  let now = await app.session.run<{ tileCount: number; totalSize: number }>('return app.getTileCacheStatus();');
+  while (now.totalSize > target && performance.now() - t0 < 180_000) {
+    await new Promise((r) => setTimeout(r, 200));
+    now = await app.session.run('return app.getTileCacheStatus();');
+  }
+  const ms = performance.now() - t0;
   console.log(
-    `  eviction: ${pass.before} records (written in ${(fillMs / 1000).toFixed(1)} s), a pass down to 85 % of 1 GiB left ${pass.after}: ${pass.reached ? `${pass.ms.toFixed(0)} ms` : `not done after ${pass.ms.toFixed(0)} ms`} from the view change (a tile's fetch and store included)`,
+    `  eviction: ${before.tileCount} records (written in ${(fillMs / 1000).toFixed(1)} s), a pass down to 85 % of 1 GiB left ${now.tileCount}: ${now.totalSize <= target ? `${ms.toFixed(0)} ms` : `not done after ${ms.toFixed(0)} ms`} from the view change (a tile's fetch and store included, read every 200 ms)`,
   );
 } finally {
   await app.stop();

@@ -104,6 +104,8 @@ describe('reading and storing', () => {
     expect(await blob!.text()).toBe('abc');
     expect(await cache.get('u')).toBeNull();
     expect([cache._sessionHits, cache._sessionMisses]).toEqual([1, 1]);
+    expect((await records(cache))[0].accessCount).toBe(1);
+    await cache.flushAccess();
     const [r] = await records(cache);
     expect(r).toMatchObject({ lastAccess: 5000, accessCount: 2, layerName: 'unknown' });
   });

@@ -10,6 +10,8 @@ export const CACHE_DB_VERSION = 1;
 export const TILE_STORE = 'tiles';
 export const BY_ACCESS = 'by-access';
 export const BY_LAYER = 'by-layer';
+/** How long hits' access times wait to be written together. */
+export const ACCESS_FLUSH_MS = 1000;
 
 export interface TileRecord {
   url: string;
@@ -64,6 +66,8 @@ export class TileCache {
   _sessionHits = 0;
   _sessionMisses = 0;
   private opening: Promise<void> | null = null;
+  private readonly touches = new Map<string, { read: TileRecord; blob: Blob; at: number }>();
+  private touchTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly prefetcher: PrefetchWorker;
 
   constructor(private readonly deps: TileCacheDeps) {
@@ -187,7 +191,7 @@ export class TileCache {
       if (record?.blob) {
         const blob = new Blob([await record.blob.arrayBuffer()], { type: record.blob.type });
         this._sessionHits++;
-        void this.touch(record, blob);
+        this.touch(record, blob);
         return blob;
       }
     } catch (error) {
@@ -197,20 +201,38 @@ export class TileCache {
     return null;
   }
 
-  /** Writes a hit's access time and count, unless the record changed since it was read. */
-  private async touch(read: TileRecord, blob: Blob): Promise<void> {
+  /**
+   * Hits' access times are written together, a moment later, in one transaction: a write per hit
+   * would hold every following read of the store behind it (each rewrites the record's blob).
+   */
+  private touch(read: TileRecord, blob: Blob): void {
+    this.touches.set(read.url, { read, blob, at: this.deps.now() });
+    this.touchTimer ??= setTimeout(() => void this.flushAccess(), ACCESS_FLUSH_MS);
+  }
+
+  /** Writes the pending access times, each unless its record changed since it was read. */
+  async flushAccess(): Promise<void> {
+    if (this.touchTimer) clearTimeout(this.touchTimer);
+    this.touchTimer = null;
     const db = this.db;
-    if (!db) return;
+    const batch = [...this.touches.values()];
+    this.touches.clear();
+    if (!db || batch.length === 0) return;
     try {
       const tx = db.transaction(TILE_STORE, 'readwrite');
       const store = tx.objectStore(TILE_STORE);
-      const now = (await result(store.get(read.url))) as TileRecord | undefined;
-      if (now && now.lastAccess === read.lastAccess && now.size === read.size) {
-        store.put({ ...now, blob, lastAccess: this.deps.now(), accessCount: (now.accessCount || 0) + 1 });
+      for (const { read, blob, at } of batch) {
+        const request = store.get(read.url);
+        request.onsuccess = () => {
+          const now = request.result as TileRecord | undefined;
+          if (now && now.lastAccess === read.lastAccess && now.size === read.size) {
+            store.put({ ...now, blob, lastAccess: at, accessCount: (now.accessCount || 0) + 1 });
+          }
+        };
       }
       await done(tx);
     } catch (error) {
-      console.warn('TileCache: access time not written', error);
+      console.warn('TileCache: access times not written', error);
     }
   }
 
@@ -266,6 +288,8 @@ export class TileCache {
     if (!db || this._evicting) return;
     this._evicting = true;
     try {
+      // Tiles just shown must not go for want of their access time.
+      await this.flushAccess();
       const target = evictionTarget(this._maxBytes);
       const tx = db.transaction(TILE_STORE, 'readwrite');
       const cursor = tx.objectStore(TILE_STORE).index(BY_ACCESS).openCursor();
