@@ -146,7 +146,12 @@ try {
   await app.session.run(`const db = await new Promise((res) => { const r = indexedDB.open('vmd-tile-cache', 1); r.onsuccess = () => res(r.result); });
     await new Promise((res) => { const tx = db.transaction('tiles', 'readwrite'); tx.objectStore('tiles').clear(); tx.oncomplete = res; }); db.close();`);
   const fillMs = await fill(app, evictUrls, 11 * 1024);
-  await app.session.run('await app.updateCacheUI();');
+  // The records went in past the cache, so its totals are counted afresh (the tab's full scan).
+  await app.session.run('void app.updateCacheUI();');
+  for (let i = 0; i < 600; i++) {
+    await new Promise((r) => setTimeout(r, 500));
+    if ((await app.session.run<{ tileCount: number }>('return app.getTileCacheStatus();')).tileCount >= EVICT_RECORDS) break;
+  }
   const before = await app.session.run<{ tileCount: number; maxBytes: number }>('return app.getTileCacheStatus();');
   const target = 0.85 * before.maxBytes;
   const t0 = performance.now();
