@@ -51,6 +51,14 @@ import {
   updateWptTable,
 } from './waypoints';
 import {
+  clearTileCache,
+  getTileCacheStatus,
+  setCacheEnabled,
+  setCacheMaxSize,
+  setCachePrefetch,
+  updateCacheUI,
+} from './maps';
+import {
   addCustomLayer,
   deleteCustomLayer,
   getMapStatus,
@@ -149,6 +157,13 @@ export const actions = {
   getOfflineTileImage,
   // area tile download: picker, dialog, download
   ...areaDownloadActions,
+  // tile cache (settings window tab)
+  updateCacheUI,
+  clearTileCache,
+  setCacheEnabled,
+  setCacheMaxSize,
+  setCachePrefetch,
+  getTileCacheStatus,
   // application updates (about window)
   checkForUpdates: (silent?: boolean) => checkForUpdates(silent === true),
   installPendingUpdate,

@@ -19,6 +19,7 @@ import {
   installCustomLayers,
   installMapView,
   installOfflineMaps,
+  installTileCache,
   startBaseLayers,
   startupScanOfflineMaps,
 } from './maps';
@@ -63,6 +64,7 @@ installWaypointEditing();
 installTrackTools();
 installRaceReport();
 // hook: open the tile cache (not awaited)
+installTileCache();
 // hook: first base layer "OpenStreetMap" and the layer catalogue request
 startBaseLayers();
 // hook: remembered dialog folders

@@ -12,6 +12,7 @@ xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
   env VELMORA_BUILD_DIR="$build" npx vite-node bench/tile-fetch/run.ts
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- env VELMORA_BUILD_DIR="$build" npx vite-node bench/snapshot/run.ts
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- env VELMORA_BUILD_DIR="$build" npx vite-node bench/area-download/run.ts
+xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- env VELMORA_BUILD_DIR="$build" npx vite-node bench/tile-cache/run.ts
 VELMORA_BUILD_DIR="$build" node bench/gpx-import/run.mjs
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- env VELMORA_BUILD_DIR="$build" npx vite-node bench/large-data/run.ts
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- env VELMORA_BUILD_DIR="$build" npx vite-node bench/offline-ui/run.ts

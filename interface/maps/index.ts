@@ -38,3 +38,11 @@ export {
   toggleOfflineMap,
 } from './offline';
 export { areaDownloadActions, installAreaDownload } from './area-download';
+  clearTileCache,
+  getTileCacheStatus,
+  installTileCache,
+  setCacheEnabled,
+  setCacheMaxSize,
+  setCachePrefetch,
+  updateCacheUI,
+} from './tile-cache';

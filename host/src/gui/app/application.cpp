@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/base/storage_quota.h"
 #include "core/files/file_service.h"
 #include "core/offline/tile_writer.h"
 #include "gui/app/main_window.h"
@@ -125,8 +126,15 @@ WebKitWebContext* Application::createWebContext() {
   const std::string& id = context_.identity.identifier;
   std::string data = (std::filesystem::path(g_get_user_data_dir()) / id).string();
   std::string cache = (std::filesystem::path(g_get_user_cache_dir()) / id).string();
+  // An origin's storage share is taken of the volume that holds the data, so the tile cache's
+  // largest limit fits whatever the size of the disk (WebKit's own default is 1000 MiB).
+  std::error_code ec;
+  std::filesystem::create_directories(data, ec);
+  std::filesystem::space_info space = std::filesystem::space(data, ec);
+  double ratio = base::originStorageRatio(ec ? 0 : space.capacity);
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), "origin-storage-ratio", ratio,
+      nullptr);
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
 

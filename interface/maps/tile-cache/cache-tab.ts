@@ -1,0 +1,98 @@
+// The "Кэш карт" tab of the settings window: switches, the size limit, fill level, per-layer
+// statistics and the clear button.
+import { vmdConfirmDanger } from '../../shell/dialog';
+import { showToast } from '../../shell/toast';
+import { fillPercent, formatCount, formatSize } from './format';
+import { tileCache } from './instance';
+import { GIB, MAX_MAX_GB, MIN_MAX_GB } from './settings';
+
+function el<T extends HTMLElement = HTMLElement>(id: string): T | null {
+  return document.getElementById(id) as T | null;
+}
+
+function setText(id: string, text: string): void {
+  const node = el(id);
+  if (node) node.textContent = text;
+}
+
+function limitGb(): number {
+  return Math.round(tileCache._maxBytes / GIB);
+}
+
+function showSettings(): void {
+  const enabled = el<HTMLInputElement>('setting-cache-enabled');
+  if (enabled) enabled.checked = tileCache._enabled;
+  const size = el<HTMLInputElement>('setting-cache-max-size');
+  if (size) size.value = String(limitGb());
+  setText('cache-max-val', `${limitGb()} ГБ`);
+  const prefetch = el<HTMLInputElement>('setting-cache-prefetch');
+  if (prefetch) prefetch.checked = tileCache._prefetch;
+}
+
+function showLayerStats(stats: Awaited<ReturnType<typeof tileCache.getLayerStats>>): void {
+  const list = el('cache-layer-stats');
+  if (!list) return;
+  list.replaceChildren();
+  if (stats.length === 0) {
+    const empty = document.createElement('div');
+    empty.className = 'cache-layer-empty';
+    empty.textContent = 'Кэш пуст';
+    list.append(empty);
+    return;
+  }
+  for (const s of stats) {
+    const row = document.createElement('div');
+    row.className = 'cache-layer-row';
+    const name = document.createElement('span');
+    name.className = 'cache-layer-name';
+    name.textContent = s.name;
+    name.title = s.name;
+    const size = document.createElement('span');
+    size.className = 'cache-layer-size';
+    size.textContent = formatSize(s.size);
+    const count = document.createElement('span');
+    count.className = 'cache-layer-count';
+    count.textContent = `${formatCount(s.count)} т.`;
+    row.append(name, size, count);
+    list.append(row);
+  }
+}
+
+/** Fills the tab from the settings and a fresh count of the store. */
+export async function updateCacheUI(): Promise<void> {
+  showSettings();
+  await tileCache.recount();
+  setText('cache-current-size', formatSize(tileCache._totalSize));
+  setText('cache-tile-count', `${formatCount(tileCache._tileCount)} тайлов`);
+  const bar = el('cache-fill-bar');
+  if (bar) bar.style.width = `${fillPercent(tileCache._totalSize, tileCache._maxBytes)}%`;
+  setText('cache-session-hits', String(tileCache._sessionHits));
+  setText('cache-session-misses', String(tileCache._sessionMisses));
+  showLayerStats(await tileCache.getLayerStats());
+}
+
+export function setCacheEnabled(on: unknown): void {
+  tileCache._enabled = on === true;
+  tileCache.saveSettings();
+}
+
+export function setCacheMaxSize(value: unknown): void {
+  const gb = Math.round(Number(value));
+  if (!Number.isFinite(gb)) return;
+  const clamped = Math.min(MAX_MAX_GB, Math.max(MIN_MAX_GB, gb));
+  tileCache._maxBytes = clamped * GIB;
+  setText('cache-max-val', `${clamped} ГБ`);
+  tileCache.saveSettings();
+}
+
+export function setCachePrefetch(on: unknown): void {
+  tileCache._prefetch = on === true;
+  tileCache.saveSettings();
+}
+
+export async function clearTileCache(): Promise<void> {
+  if (!(await vmdConfirmDanger('Очистить весь кэш карт?', 'Очистить'))) return;
+  await tileCache.clearAll();
+  showToast('🗑 Кэш карт очищен');
+  await updateCacheUI();
+}

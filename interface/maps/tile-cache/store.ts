@@ -1,0 +1,363 @@
+// The persistent tile cache in the web view's IndexedDB: one record per tile address with its
+// image blob, running totals of size and count, least-recently-used eviction, and the settings.
+// No operation ever rejects: background work only logs.
+import { evictionTarget, needsEviction } from './eviction';
+import { PrefetchWorker, type PrefetchFetch } from './prefetch';
+import { defaultCacheSettings, parseCacheSettings, serializeCacheSettings } from './settings';
+
+export const CACHE_DB_NAME = 'vmd-tile-cache';
+export const CACHE_DB_VERSION = 1;
+export const TILE_STORE = 'tiles';
+export const BY_ACCESS = 'by-access';
+export const BY_LAYER = 'by-layer';
+/** How long hits' access times wait to be written together. */
+export const ACCESS_FLUSH_MS = 1000;
+
+export interface TileRecord {
+  url: string;
+  blob: Blob;
+  size: number;
+  layerName: string;
+  lastAccess: number;
+  accessCount: number;
+  createdAt: number;
+}
+
+export interface LayerStats {
+  name: string;
+  count: number;
+  size: number;
+}
+
+export interface TileCacheDeps {
+  indexedDB(): IDBFactory | undefined;
+  now(): number;
+  readSettings(): string | null;
+  writeSettings(text: string): void;
+  /** How the prefetch worker gets a tile's bytes. */
+  fetchForPrefetch: PrefetchFetch;
+  /** Pause between two prefetched tiles. */
+  wait(ms: number): Promise<void>;
+}
+
+function done(tx: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onerror = () => reject(tx.error);
+    tx.onabort = () => reject(tx.error ?? new Error('transaction aborted'));
+  });
+}
+
+function result<T>(request: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+export class TileCache {
+  db: IDBDatabase | null = null;
+  _totalSize = 0;
+  _tileCount = 0;
+  _enabled = true;
+  _maxBytes = defaultCacheSettings().maxBytes;
+  _prefetch = false;
+  _evicting = false;
+  _sessionHits = 0;
+  _sessionMisses = 0;
+  private opening: Promise<void> | null = null;
+  private readonly touches = new Map<string, { read: TileRecord; blob: Blob; at: number }>();
+  private touchTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly prefetcher: PrefetchWorker;
+
+  constructor(private readonly deps: TileCacheDeps) {
+    this.prefetcher = new PrefetchWorker({
+      has: (url) => this.has(url),
+      put: (url, blob, layerName) => this.put(url, blob, layerName),
+      fetch: deps.fetchForPrefetch,
+      wait: deps.wait,
+    });
+  }
+
+  /** Whether tiles are read from and written to the cache right now. */
+  get active(): boolean {
+    return this._enabled && this.db !== null;
+  }
+
+  get _prefetchQueue() {
+    return this.prefetcher.queue;
+  }
+
+  get _prefetching(): boolean {
+    return this.prefetcher.running;
+  }
+
+  /**
+   * Settles when an opening under way has finished (at once otherwise), so that tiles asked for
+   * during the start-up wait for the cache instead of going to the network past it.
+   */
+  ready(): Promise<void> {
+    return this.opening ?? Promise.resolve();
+  }
+
+  /** Opens the database once, reads the settings and computes the totals. */
+  open(): Promise<void> {
+    if (this.db) return Promise.resolve();
+    this.opening ??= this.openOnce().finally(() => {
+      this.opening = null;
+    });
+    return this.opening;
+  }
+
+  private async openOnce(): Promise<void> {
+    try {
+      const factory = this.deps.indexedDB();
+      if (!factory) throw new Error('IndexedDB is not available');
+      const request = factory.open(CACHE_DB_NAME, CACHE_DB_VERSION);
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        if (db.objectStoreNames.contains(TILE_STORE)) return;
+        const store = db.createObjectStore(TILE_STORE, { keyPath: 'url' });
+        store.createIndex(BY_ACCESS, 'lastAccess');
+        store.createIndex(BY_LAYER, 'layerName');
+      };
+      const db = await result(request);
+      // Another document asking for a newer version must not wait on this one forever.
+      db.onversionchange = () => {
+        db.close();
+        if (this.db === db) this.db = null;
+      };
+      this.db = db;
+    } catch (error) {
+      console.warn('TileCache: IndexedDB error', error);
+      return;
+    }
+    this.applySettings(this.deps.readSettings());
+    await this.recount();
+  }
+
+  applySettings(text: string | null): void {
+    const s = parseCacheSettings(text);
+    this._enabled = s.enabled;
+    this._maxBytes = s.maxBytes;
+    this._prefetch = s.prefetch;
+  }
+
+  saveSettings(): void {
+    try {
+      this.deps.writeSettings(serializeCacheSettings({ enabled: this._enabled, maxBytes: this._maxBytes, prefetch: this._prefetch }));
+    } catch (error) {
+      console.warn('TileCache: settings not saved', error);
+    }
+  }
+
+  /** Makes the totals exact again by one cursor pass over every record. */
+  async recount(): Promise<void> {
+    const db = this.db;
+    if (!db) return;
+    try {
+      const tx = db.transaction(TILE_STORE, 'readonly');
+      let size = 0;
+      let count = 0;
+      const cursor = tx.objectStore(TILE_STORE).openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return;
+        count++;
+        size += Number((c.value as Partial<TileRecord>).size) || 0;
+        c.continue();
+      };
+      await done(tx);
+      this._totalSize = size;
+      this._tileCount = count;
+    } catch (error) {
+      console.warn('TileCache: count failed', error);
+    }
+  }
+
+  /**
+   * The cached blob, or null; a hit refreshes the record's access time and count.
+   *
+   * The blob handed out and written back is a copy in memory: in this WebKitGTK a blob read from
+   * IndexedDB and put back into it breaks, in the record and in the page, so the record is never
+   * rewritten with the blob it was read with.
+   */
+  async get(url: string): Promise<Blob | null> {
+    const db = this.db;
+    if (!this._enabled || !db) return null;
+    try {
+      const tx = db.transaction(TILE_STORE, 'readonly');
+      const record = (await result(tx.objectStore(TILE_STORE).get(url))) as TileRecord | undefined;
+      if (record?.blob) {
+        const blob = new Blob([await record.blob.arrayBuffer()], { type: record.blob.type });
+        this._sessionHits++;
+        this.touch(record, blob);
+        return blob;
+      }
+    } catch (error) {
+      console.warn('TileCache: read failed', error);
+    }
+    this._sessionMisses++;
+    return null;
+  }
+
+  /**
+   * Hits' access times are written together, a moment later, in one transaction: a write per hit
+   * would hold every following read of the store behind it (each rewrites the record's blob).
+   */
+  private touch(read: TileRecord, blob: Blob): void {
+    this.touches.set(read.url, { read, blob, at: this.deps.now() });
+    this.touchTimer ??= setTimeout(() => void this.flushAccess(), ACCESS_FLUSH_MS);
+  }
+
+  /** Writes the pending access times, each unless its record changed since it was read. */
+  async flushAccess(): Promise<void> {
+    if (this.touchTimer) clearTimeout(this.touchTimer);
+    this.touchTimer = null;
+    const db = this.db;
+    const batch = [...this.touches.values()];
+    this.touches.clear();
+    if (!db || batch.length === 0) return;
+    try {
+      const tx = db.transaction(TILE_STORE, 'readwrite');
+      const store = tx.objectStore(TILE_STORE);
+      for (const { read, blob, at } of batch) {
+        const request = store.get(read.url);
+        request.onsuccess = () => {
+          const now = request.result as TileRecord | undefined;
+          if (now && now.lastAccess === read.lastAccess && now.size === read.size) {
+            store.put({ ...now, blob, lastAccess: at, accessCount: (now.accessCount || 0) + 1 });
+          }
+        };
+      }
+      await done(tx);
+    } catch (error) {
+      console.warn('TileCache: access times not written', error);
+    }
+  }
+
+  /** Whether a record exists; touches no access data and no counts. */
+  async has(url: string): Promise<boolean> {
+    const db = this.db;
+    if (!db) return false;
+    try {
+      const tx = db.transaction(TILE_STORE, 'readonly');
+      const key = await result(tx.objectStore(TILE_STORE).getKey(url));
+      return key !== undefined;
+    } catch {
+      return false;
+    }
+  }
+
+  /** Stores or replaces a tile; passing the limit starts an eviction pass. */
+  async put(url: string, blob: Blob, layerName: string): Promise<void> {
+    const db = this.db;
+    if (!this._enabled || !db) return;
+    try {
+      const tx = db.transaction(TILE_STORE, 'readwrite');
+      const store = tx.objectStore(TILE_STORE);
+      const old = (await result(store.get(url))) as TileRecord | undefined;
+      const now = this.deps.now();
+      const record: TileRecord = {
+        url,
+        blob,
+        size: blob.size,
+        layerName: layerName || 'unknown',
+        lastAccess: now,
+        accessCount: old ? (old.accessCount || 0) + 1 : 1,
+        createdAt: old?.createdAt ?? now,
+      };
+      store.put(record);
+      await done(tx);
+      if (old) {
+        this._totalSize -= Number(old.size) || 0;
+        this._tileCount -= 1;
+      }
+      this._totalSize += record.size;
+      this._tileCount += 1;
+    } catch (error) {
+      console.warn('TileCache: store failed', error);
+      return;
+    }
+    if (needsEviction(this._totalSize, this._maxBytes)) void this._evict();
+  }
+
+  /** Deletes the least recently used records until the total is at the target. */
+  async _evict(): Promise<void> {
+    const db = this.db;
+    if (!db || this._evicting) return;
+    this._evicting = true;
+    try {
+      // Tiles just shown must not go for want of their access time.
+      await this.flushAccess();
+      const target = evictionTarget(this._maxBytes);
+      const tx = db.transaction(TILE_STORE, 'readwrite');
+      const cursor = tx.objectStore(TILE_STORE).index(BY_ACCESS).openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c || this._totalSize <= target) return;
+        this._totalSize -= Number((c.value as Partial<TileRecord>).size) || 0;
+        this._tileCount -= 1;
+        c.delete();
+        c.continue();
+      };
+      await done(tx);
+    } catch (error) {
+      console.warn('TileCache: eviction failed', error);
+    } finally {
+      this._evicting = false;
+    }
+  }
+
+  /** Count and size per layer name ("?" for records without one), largest first. */
+  async getLayerStats(): Promise<LayerStats[]> {
+    const db = this.db;
+    if (!db) return [];
+    const byName = new Map<string, LayerStats>();
+    try {
+      const tx = db.transaction(TILE_STORE, 'readonly');
+      const cursor = tx.objectStore(TILE_STORE).openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return;
+        const r = c.value as Partial<TileRecord>;
+        const name = r.layerName || '?';
+        const entry = byName.get(name) ?? { name, count: 0, size: 0 };
+        entry.count++;
+        entry.size += Number(r.size) || 0;
+        byName.set(name, entry);
+        c.continue();
+      };
+      await done(tx);
+    } catch (error) {
+      console.warn('TileCache: statistics failed', error);
+      return [];
+    }
+    return [...byName.values()].sort((a, b) => b.size - a.size);
+  }
+
+  /** Deletes every record and zeroes the totals. */
+  async clearAll(): Promise<void> {
+    const db = this.db;
+    if (!db) return;
+    try {
+      const tx = db.transaction(TILE_STORE, 'readwrite');
+      tx.objectStore(TILE_STORE).clear();
+      await done(tx);
+      this._totalSize = 0;
+      this._tileCount = 0;
+    } catch (error) {
+      console.warn('TileCache: clear failed', error);
+    }
+  }
+
+  queuePrefetch(url: string, layerName: string): void {
+    if (!this._prefetch || !this.active) return;
+    this.prefetcher.enqueue({ url, layerName });
+  }
+
+  clearPrefetchQueue(): void {
+    this.prefetcher.clear();
+  }
+}
+
