@@ -38,6 +38,7 @@ export {
   toggleOfflineMap,
 } from './offline';
 export { areaDownloadActions, installAreaDownload } from './area-download';
+export {
   clearTileCache,
   getTileCacheStatus,
   installTileCache,

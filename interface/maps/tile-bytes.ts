@@ -19,7 +19,8 @@ export interface TileBytesResult {
 export async function fetchTileBlobThroughHost(url: string, signal?: AbortSignal): Promise<TileBytesResult> {
   if (!isHostRuntime()) return { blob: null, error: 'no host' };
   try {
-    const response = await fetch(hostTileBytesAddress(url), { signal });
+    // Every address is its own; the engine need not keep the answers.
+    const response = await fetch(hostTileBytesAddress(url), { signal, cache: 'no-store' });
     if (!response.ok) return { blob: null, error: (await response.text()) || `HTTP ${response.status}` };
     const blob = await response.blob();
     return blob.size > 0 ? { blob } : { blob: null, error: 'empty' };
