@@ -17,10 +17,14 @@ export interface TileRequest {
 
 let clients = 0;
 
-/** Tags every tile request of the context with a cookie the tile server records. */
+/**
+ * Tags every tile request of the context with a cookie the tile server records. The tile cache is
+ * switched off there: it fetches tiles without credentials, so its requests would carry no cookie.
+ */
 export async function tagTileRequests(context: BrowserContext): Promise<string> {
   const id = `c${process.pid}-${Date.now()}-${++clients}`;
   await context.addCookies([{ name: 'vmd-client', value: id, domain: '127.0.0.1', path: '/' }]);
+  await context.addInitScript(() => localStorage.setItem('vmd-cache-settings', JSON.stringify({ enabled: false })));
   return id;
 }
 
