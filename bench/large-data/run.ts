@@ -15,6 +15,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { startApp, type RunningApp } from '../../e2e/host/harness';
+import { BENCH_STATE_SCRIPT } from '../support/session-state';
 
 const ALL = ['waypoints', 'track-pan', 'session', 'gpx-track', 'race', 'million'];
 const chosen = process.argv.slice(2).filter((a) => ALL.includes(a));
@@ -202,32 +203,10 @@ async function trackPanScenario(): Promise<void> {
   });
 }
 
-const SESSION_STATE = `
+const SESSION_STATE = `${BENCH_STATE_SCRIPT}
   const [waypointCount, trackCount, pointCount] = args;
-  let seed = 7;
-  const rnd = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
-  const waypoints = [];
-  for (let i = 0; i < waypointCount; i++) {
-    waypoints.push({ id: 'wp-bench-' + i, lat: 55 + rnd(), lng: 37 + rnd() * 2, name: 'КП ' + (i + 1), desc: i % 10 ? '' : 'описание точки ' + i,
-      icon: i % 7 ? '⬤' : 'Flag, Blue', color: '#df7a4a', radius: i % 3 ? 30 : 0, num: i + 1, setId: 1 + (i % 5),
-      createdAt: '2025-05-01T10:00:00.000Z', updatedAt: '2025-05-01T10:00:00.000Z', source: 'desktop', syncedAt: null });
-  }
-  const tracks = [];
-  const start = Date.parse('2025-05-01T06:00:00Z');
-  for (let k = 0; k < trackCount; k++) {
-    const points = [], pointsData = [];
-    let lat = 55 + rnd(), lng = 37 + rnd();
-    for (let i = 0; i < pointCount; i++) {
-      lat += (rnd() - 0.5) * 0.0004; lng += (rnd() - 0.5) * 0.0006;
-      points.push({ lat, lng });
-      pointsData.push({ ele: 150 + Math.round(rnd() * 50), time: new Date(start + i * 5000).toISOString(), speed: Math.round(rnd() * 200) / 10 });
-    }
-    tracks.push({ id: k + 1, name: 'Трек ' + (k + 1), color: '#4adf7a', width: 3, pointSize: 3, points, pointsData, visible: true,
-      createdAt: '2025-05-01T10:00:00.000Z', updatedAt: '2025-05-01T10:00:00.000Z', source: 'desktop', syncedAt: null });
-  }
-  app.applyState({ version: 1, map: { center: { lat: 55.5, lng: 37.5 }, zoom: 10, layer: 'OpenStreetMap' },
-    waypointSets: [1, 2, 3, 4, 5].map((id) => ({ id, name: 'Набор ' + id, visible: true })), activeSetId: 1,
-    waypoints, tracks, routes: [], gpxFiles: [], loadedSourceFiles: [] });
+  app.applyState({ ...benchState(waypointCount, trackCount, pointCount),
+    map: { center: { lat: 55.5, lng: 37.5 }, zoom: 10, layer: 'OpenStreetMap' } });
   return true;`;
 
 async function sessionScenario(): Promise<void> {
