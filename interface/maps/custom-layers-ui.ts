@@ -21,6 +21,7 @@ import { markActiveRow, removeActiveOverlaysForCRSChange, showBaseLayer, switchC
 import { leaflet } from './leaflet-global';
 import { mapState } from './map-state';
 import { planCustomLayerSwitch } from './projection-rule';
+import { errorText } from '../shell/error-text';
 
 export let customLayers: CustomLayer[] = [];
 /** Id of the custom layer shown now, if one is. */
@@ -168,7 +169,7 @@ export async function pickCustomLayerXml(): Promise<void> {
       const paths = (Array.isArray(chosen) ? chosen : chosen ? [chosen] : []).map((p) => (typeof p === 'string' ? p : p.path));
       for (const path of paths) importLocusXml(await read(path), path.split(/[\\/]/).pop() ?? path);
     } catch (error) {
-      showToast(`⚠ Ошибка разбора XML: ${error instanceof Error ? error.message : String(error)}`);
+      showToast(`⚠ Ошибка разбора XML: ${errorText(error)}`);
     }
     return;
   }
@@ -182,7 +183,7 @@ function readChosenFiles(input: HTMLInputElement): void {
     file
       .text()
       .then((text) => importLocusXml(text, file.name))
-      .catch((error: unknown) => showToast(`⚠ Ошибка разбора XML: ${error instanceof Error ? error.message : String(error)}`));
+      .catch((error: unknown) => showToast(`⚠ Ошибка разбора XML: ${errorText(error)}`));
   }
 }
 

@@ -2,6 +2,7 @@
 // programs (Locus `{$x}` and SAS Planet `{$zoom}` placeholder forms). No DOM access beyond XML parsing.
 import { DEFAULT_NATIVE_MAX_ZOOM, MAP_MAX_ZOOM } from './builtin-layers';
 import { parseStrictInteger } from '../model';
+import { errorText } from '../shell/error-text';
 
 export const CUSTOM_LAYERS_KEY = 'vmd-custom-layers';
 export const CUSTOM_LAYER_PREFIX = 'custom:';
@@ -130,6 +131,6 @@ export function parseLayerXml(text: string, fileName: string, parse: XmlParser =
     if (!name) throw new Error('нет названия карты');
     return { ok: true, layer: { name, url, maxZoom, tms, subdomains: DEFAULT_SUBDOMAINS } };
   } catch (error) {
-    return { ok: false, message: `⚠ Ошибка разбора XML: ${error instanceof Error ? error.message : String(error)}` };
+    return { ok: false, message: `⚠ Ошибка разбора XML: ${errorText(error)}` };
   }
 }

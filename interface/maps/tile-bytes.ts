@@ -2,6 +2,7 @@
 // origin no cross-origin permission. The host answers on its own scheme, so the bytes arrive as a
 // response body (no JSON array of numbers) and only when they are an image.
 import { isHostRuntime } from '../shell/host';
+import { errorText } from '../shell/error-text';
 
 export const HOST_TILE_BYTES_PATH = '/tile-bytes';
 
@@ -25,6 +26,6 @@ export async function fetchTileBlobThroughHost(url: string, signal?: AbortSignal
     const blob = await response.blob();
     return blob.size > 0 ? { blob } : { blob: null, error: 'empty' };
   } catch (e) {
-    return { blob: null, error: e instanceof Error ? e.message : String(e) };
+    return { blob: null, error: errorText(e) };
   }
 }

@@ -18,6 +18,7 @@ import { runDownload, type TaskOutcome } from './runner';
 import { HostTileSink, MemoryTileSink, type TileSink } from './sinks';
 import { getTileUrl } from './tile-url';
 import { ensureOfflineMapsDir, scanOfflineMaps } from '../offline';
+import { errorText } from '../../shell/error-text';
 
 export const downloadState = {
   dlAbortController: null as AbortController | null,
@@ -179,7 +180,7 @@ export async function downloadTiles(): Promise<void> {
     showToast(message);
   } catch (error) {
     console.error('Tile download failed:', error);
-    const text = error instanceof Error ? error.message : String(error);
+    const text = errorText(error);
     downloadState.last = { saved: 0, errors: 0, stopped: controller.signal.aborted, message: `Ошибка скачивания: ${text}` };
     showToast(`Ошибка скачивания: ${text}`);
     if (sink) await sink.abort().catch(() => {});

@@ -7,7 +7,8 @@ import { hostFiles, offlineMapsDir } from './maps-folder';
 import { isOfflineMapFileName } from './names';
 import { scanOfflineMaps } from './scan';
 import { offlineMaps } from './store';
-import { closeOfflineMap, errorText } from './switch';
+import { closeOfflineMap } from './switch';
+import { errorText } from '../../shell/error-text';
 
 export async function deleteOfflineMap(fileName: unknown): Promise<void> {
   const name = String(fileName ?? '');

@@ -10,7 +10,8 @@ import { writeBlobInChunks } from './chunked-write';
 import { ensureOfflineMapsDir, hostFiles, type HostFiles } from './maps-folder';
 import { freeOfflineMapName, getFileNameFromPath, isOfflineMapFileName, OFFLINE_MAP_EXTENSIONS, offlineMapExtension } from './names';
 import { scanOfflineMaps } from './scan';
-import { errorText, LOAD_ERROR_PREFIX } from './switch';
+import { LOAD_ERROR_PREFIX } from './switch';
+import { errorText } from '../../shell/error-text';
 
 export const DROP_HOST_ONLY_MESSAGE = 'Перетаскивание карт доступно только в desktop-приложении';
 export const DIALOG_HOST_ONLY_MESSAGE = 'Выбор файлов карт доступен только в desktop-приложении';

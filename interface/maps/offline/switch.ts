@@ -8,13 +8,9 @@ import { makeOfflineLayer } from './layer';
 import { updateOfflineLayersList } from './layer-rows';
 import { HOST_ONLY_MESSAGE } from './maps-folder';
 import { offlineMaps, type ActiveOfflineMap, type OfflineMapEntry } from './store';
+import { errorText } from '../../shell/error-text';
 
 export const LOAD_ERROR_PREFIX = 'Ошибка загрузки карты: ';
-
-export function errorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === 'string' ? error : String(error);
-}
 
 function readAnswer(answer: unknown): ActiveOfflineMap {
   const a = answer as Partial<ActiveOfflineMap> | null;
