@@ -126,7 +126,7 @@ try {
 
   // Misses: requests per displayed tile.
   server.set({ down: false });
-  // Without permission first: the hit phase left no verdict, so its first tile is the one refused to the web view.
+  // Without permission first: the first tiles of a service the web view may not read.
   for (const cors of [false, true]) {
     server.reset();
     server.set({ cors });

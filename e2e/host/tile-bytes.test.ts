@@ -63,10 +63,15 @@ it.each([
   ['an HTML page sent as success', '/page.png', 'Ответ сервера не является изображением'],
   ['an empty body', '/empty.png', 'Ответ сервера не является изображением'],
   ['a missing tile', '/missing.png', 'HTTP status 404'],
-])('refuses %s with the reason', async (_what, p, reason) => {
+])('answers %s as no tile (404, so the page does not ask again) with the reason', async (_what, p, reason) => {
   const got = await fetchThroughHost(`http://127.0.0.1:${port}${p}`);
-  expect(got.status).toBe(502);
+  expect(got.status).toBe(404);
   expect(got.text).toContain(reason);
+});
+
+it('answers a service that cannot be reached as a failure (502)', async () => {
+  const got = await fetchThroughHost('http://127.0.0.1:9/tile.png');
+  expect(got.status).toBe(502);
 });
 
 it.each([

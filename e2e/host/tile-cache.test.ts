@@ -112,7 +112,7 @@ it('a seen area shows from the cache after a restart with the network down, one 
   expect(await app.session.run('return document.getElementById("sb-tiles")?.textContent ?? "";')).not.toContain('Нет связи');
 });
 
-it('a miss without cross-origin permission costs one request: the service is asked through the web view once, then through the host', async () => {
+it('a miss without cross-origin permission costs exactly one request, the first tile of the service too', async () => {
   server.reset();
   server.set({ down: false, cors: false, rgb: GREEN });
   const stored = (await status(app!)).tileCount;
@@ -120,19 +120,9 @@ it('a miss without cross-origin permission costs one request: the service is ask
   const shown = await settledTiles(app!);
   const paths = tilePaths();
   expect(paths.length).toBeGreaterThan(4);
-  // The first tile of the service in this run is the one refused to the web view.
-  const counts = paths.map((p) => server.hits.get(p));
-  expect(counts.filter((n) => n !== 1)).toEqual([2]);
+  expect(paths.filter((p) => server.hits.get(p) !== 1)).toEqual([]);
   expect(shown.colours).toContain(GREEN.join(','));
   expect((await storedCount(app!, stored + paths.length)).tileCount).toBe(stored + paths.length);
-
-  // Later misses of that service go to the host at once.
-  server.reset();
-  await view(app!, 48.3, 11.9, 13);
-  await settledTiles(app!);
-  const later = tilePaths();
-  expect(later.length).toBeGreaterThan(4);
-  expect(later.filter((p) => server.hits.get(p) !== 1)).toEqual([]);
 });
 
 it('the cache tab shows the fill, the layers and the session counts, and clears the cache', async () => {

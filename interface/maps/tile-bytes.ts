@@ -14,6 +14,8 @@ export interface TileBytesResult {
   blob: Blob | null;
   /** The host's reason when no blob came back. */
   error?: string;
+  /** The service answered, but with no tile: asking it again (say, by an image element) gives the same. */
+  answered?: boolean;
 }
 
 /** The tile as an image blob through the host; `blob` null outside the host or on any failure. */
@@ -22,7 +24,9 @@ export async function fetchTileBlobThroughHost(url: string, signal?: AbortSignal
   try {
     // Every address is its own; the engine need not keep the answers.
     const response = await fetch(hostTileBytesAddress(url), { signal, cache: 'no-store' });
-    if (!response.ok) return { blob: null, error: (await response.text()) || `HTTP ${response.status}` };
+    if (!response.ok) {
+      return { blob: null, error: (await response.text()) || `HTTP ${response.status}`, answered: response.status === 404 };
+    }
     const blob = await response.blob();
     return blob.size > 0 ? { blob } : { blob: null, error: 'empty' };
   } catch (e) {

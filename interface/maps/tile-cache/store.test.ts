@@ -2,7 +2,7 @@
 import { IDBFactory } from 'fake-indexeddb';
 import { describe, expect, it } from 'vitest';
 import { GIB } from './settings';
-import { CACHE_DB_NAME, TILE_STORE, TileCache, type TileRecord } from './store';
+import { ACCESS_FLUSH_CHUNK, CACHE_DB_NAME, TILE_STORE, TileCache, type TileRecord } from './store';
 
 interface Rig {
   cache: TileCache;
@@ -108,6 +108,22 @@ describe('reading and storing', () => {
     await cache.flushAccess();
     const [r] = await records(cache);
     expect(r).toMatchObject({ lastAccess: 5000, accessCount: 2, layerName: 'unknown' });
+  });
+
+  it('repeated hits of a tile add up to one write, and more pending tiles than one write holds all land', async () => {
+    const { cache, clock } = rig();
+    await cache.open();
+    const count = ACCESS_FLUSH_CHUNK * 2 + 3;
+    for (let i = 0; i < count; i++) await cache.put(`t${i}`, tile('x'), 'L');
+    clock.now = 7000;
+    for (let i = 0; i < count; i++) await cache.get(`t${i}`);
+    clock.now = 8000;
+    await cache.get('t0');
+    await cache.get('t0');
+    await cache.flushAccess();
+    const byUrl = new Map((await records(cache)).map((r) => [r.url, r]));
+    expect(byUrl.get('t0')).toMatchObject({ lastAccess: 8000, accessCount: 4 });
+    expect([...byUrl.values()].filter((r) => r.url !== 't0' && (r.lastAccess !== 7000 || r.accessCount !== 2))).toEqual([]);
   });
 
   it('lists layers largest first and clears everything', async () => {

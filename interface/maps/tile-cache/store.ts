@@ -10,8 +10,13 @@ export const CACHE_DB_VERSION = 1;
 export const TILE_STORE = 'tiles';
 export const BY_ACCESS = 'by-access';
 export const BY_LAYER = 'by-layer';
-/** How long hits' access times wait to be written together. */
+/** Hits' access times are written once no hit came for this long… */
 export const ACCESS_FLUSH_MS = 1000;
+/** …or at the latest this long after the first of them, or once this many tiles wait. */
+export const ACCESS_FLUSH_MAX_WAIT_MS = 10_000;
+export const ACCESS_FLUSH_MAX_PENDING = 256;
+/** Records rewritten per transaction, so that a read never waits behind more than these. */
+export const ACCESS_FLUSH_CHUNK = 16;
 
 export interface TileRecord {
   url: string;
@@ -66,8 +71,9 @@ export class TileCache {
   _sessionHits = 0;
   _sessionMisses = 0;
   private opening: Promise<void> | null = null;
-  private readonly touches = new Map<string, { read: TileRecord; blob: Blob; at: number }>();
+  private readonly touches = new Map<string, { read: TileRecord; blob: Blob; at: number; hits: number }>();
   private touchTimer: ReturnType<typeof setTimeout> | null = null;
+  private firstTouchAt = 0;
   private readonly prefetcher: PrefetchWorker;
 
   constructor(private readonly deps: TileCacheDeps) {
@@ -202,12 +208,23 @@ export class TileCache {
   }
 
   /**
-   * Hits' access times are written together, a moment later, in one transaction: a write per hit
-   * would hold every following read of the store behind it (each rewrites the record's blob).
+   * Hits' access times are written together, while the map rests: every write rewrites the record's
+   * blob and holds the reads of the store behind it, so writing during a pan made the hits wait.
+   * Repeated hits of one tile add up to one write.
    */
   private touch(read: TileRecord, blob: Blob): void {
-    this.touches.set(read.url, { read, blob, at: this.deps.now() });
-    this.touchTimer ??= setTimeout(() => void this.flushAccess(), ACCESS_FLUSH_MS);
+    const now = this.deps.now();
+    const pending = this.touches.get(read.url);
+    if (pending) {
+      pending.at = now;
+      pending.hits++;
+    } else {
+      if (this.touches.size === 0) this.firstTouchAt = now;
+      this.touches.set(read.url, { read, blob, at: now, hits: 1 });
+    }
+    if (this.touchTimer) clearTimeout(this.touchTimer);
+    const overdue = now - this.firstTouchAt >= ACCESS_FLUSH_MAX_WAIT_MS || this.touches.size >= ACCESS_FLUSH_MAX_PENDING;
+    this.touchTimer = setTimeout(() => void this.flushAccess(), overdue ? 0 : ACCESS_FLUSH_MS);
   }
 
   /** Writes the pending access times, each unless its record changed since it was read. */
@@ -219,18 +236,20 @@ export class TileCache {
     this.touches.clear();
     if (!db || batch.length === 0) return;
     try {
-      const tx = db.transaction(TILE_STORE, 'readwrite');
-      const store = tx.objectStore(TILE_STORE);
-      for (const { read, blob, at } of batch) {
-        const request = store.get(read.url);
-        request.onsuccess = () => {
-          const now = request.result as TileRecord | undefined;
-          if (now && now.lastAccess === read.lastAccess && now.size === read.size) {
-            store.put({ ...now, blob, lastAccess: at, accessCount: (now.accessCount || 0) + 1 });
-          }
-        };
+      for (let start = 0; start < batch.length; start += ACCESS_FLUSH_CHUNK) {
+        const tx = db.transaction(TILE_STORE, 'readwrite');
+        const store = tx.objectStore(TILE_STORE);
+        for (const { read, blob, at, hits } of batch.slice(start, start + ACCESS_FLUSH_CHUNK)) {
+          const request = store.get(read.url);
+          request.onsuccess = () => {
+            const now = request.result as TileRecord | undefined;
+            if (now && now.lastAccess === read.lastAccess && now.size === read.size) {
+              store.put({ ...now, blob, lastAccess: at, accessCount: (now.accessCount || 0) + hits });
+            }
+          };
+        }
+        await done(tx);
       }
-      await done(tx);
     } catch (error) {
       console.warn('TileCache: access times not written', error);
     }

@@ -4,7 +4,7 @@ import { createTileFetcher } from './tile-fetch';
 
 const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47]);
 
-/** A tile service as the web view sees it, counting the requests that reach it. */
+/** A tile service as the web view and the host see it, counting the requests that reach it. */
 function service(opts: { cors: boolean; up?: boolean; status?: number; host?: boolean; hostBlobType?: string }) {
   const reached: string[] = [];
   const own: string[] = [];
@@ -22,11 +22,13 @@ function service(opts: { cors: boolean; up?: boolean; status?: number; host?: bo
       if (!opts.cors) throw new TypeError('Load failed');
       return new Response(opts.status && opts.status >= 400 ? 'no' : PNG, { status: opts.status ?? 200, headers: { 'content-type': 'image/png' } });
     },
-    throughHost: async (url) => {
+    throughHost: async (url, signal) => {
       viaHost.push(url);
       await Promise.resolve();
+      if (signal?.aborted) return { blob: null, error: 'aborted' };
       if (!up) return { blob: null, error: 'Request failed: Connection refused' };
       reached.push(url);
+      if (opts.status && opts.status >= 400) return { blob: null, error: `HTTP status ${opts.status}`, answered: true };
       return { blob: new Blob([PNG], { type: opts.hostBlobType ?? 'image/png' }) };
     },
     warn: () => {},
@@ -37,24 +39,23 @@ function service(opts: { cors: boolean; up?: boolean; status?: number; host?: bo
 const urls = Array.from({ length: 12 }, (_, i) => `http://tiles.test:8080/osm/10/${i}/7.png`);
 
 describe('one request per tile', () => {
-  it('a service that permits the app reads every tile in the web view once', async () => {
-    const s = service({ cors: true });
+  it.each([
+    ['sends the app cross-origin permission', true],
+    ['sends no such permission', false],
+  ])('in the host a service that %s is asked once per tile, by the host', async (_what, cors) => {
+    const s = service({ cors });
+    const got = await Promise.all(urls.map((u) => s.fetcher.fetchTileBlobForCache(u)));
+    expect(got.every((g) => g.blob && g.source === 'host')).toBe(true);
+    expect(s.reached).toEqual(urls);
+    expect(s.own).toEqual([]);
+  });
+
+  it('outside the host the web view asks once per tile', async () => {
+    const s = service({ cors: true, host: false });
     const got = await Promise.all(urls.map((u) => s.fetcher.fetchTileBlobForCache(u)));
     expect(got.every((g) => g.blob && g.source === 'web')).toBe(true);
     expect(s.reached).toEqual(urls);
     expect(s.viaHost).toEqual([]);
-  });
-
-  it('a service without that permission costs its first tile a refused request; every later tile goes to the host once', async () => {
-    const s = service({ cors: false });
-    const got = await Promise.all(urls.map((u) => s.fetcher.fetchTileBlobForCache(u)));
-    expect(got.every((g) => g.blob && g.source === 'host')).toBe(true);
-    expect(s.own).toEqual([urls[0]]);
-    expect(s.viaHost.sort()).toEqual([...urls].sort());
-    const more = 'http://tiles.test:8080/osm/10/99/7.png';
-    await s.fetcher.fetchTileBlobForCache(more);
-    expect(s.reached.filter((u) => u === more)).toHaveLength(1);
-    expect(s.reached).toHaveLength(urls.length + 2);
   });
 
   it('bytes from the host without an image type take the type of the address', async () => {
@@ -65,32 +66,36 @@ describe('one request per tile', () => {
 });
 
 describe('no tile', () => {
-  it('a service that answers an error status is not asked again through the host', async () => {
-    const s = service({ cors: true, status: 404 });
+  it.each([
+    ['in the host', true],
+    ['outside the host', false],
+  ])('a service that answers an error status %s gives "status", so no image element asks again', async (_what, host) => {
+    const s = service({ cors: true, status: 404, host });
     expect(await s.fetcher.fetchTileBlobForCache(urls[0])).toEqual({ blob: null, reason: 'status' });
-    expect(s.viaHost).toEqual([]);
+    expect(s.reached).toEqual([urls[0]]);
   });
 
-  it('an unreachable service gives no verdict, so the next tile asks the web view again', async () => {
-    const s = service({ cors: true, up: false });
+  it.each([
+    ['an unreachable service in the host', { cors: true, up: false }],
+    ['a service without permission outside the host', { cors: false, host: false }],
+  ])('%s is refused and left to the image element', async (_what, opts) => {
+    const s = service(opts);
     expect(await s.fetcher.fetchTileBlobForCache(urls[0])).toEqual({ blob: null, reason: 'refused' });
-    expect(await s.fetcher.fetchTileBlobForCache(urls[1])).toEqual({ blob: null, reason: 'refused' });
-    expect(s.own).toEqual([urls[0], urls[1]]);
-    expect(s.fetcher.verdictOf(urls[0])).toBeNull();
   });
 
-  it('outside the host a refused tile is left to the image element', async () => {
-    const s = service({ cors: false, host: false });
-    expect(await s.fetcher.fetchTileBlobForCache(urls[0])).toEqual({ blob: null, reason: 'refused' });
-    expect(s.viaHost).toEqual([]);
+  it('a dropped tile stops without a request', async () => {
+    const s = service({ cors: false });
+    const controller = new AbortController();
+    controller.abort();
+    expect(await s.fetcher.fetchTileBlobForCache(urls[0], controller.signal)).toEqual({ blob: null, reason: 'aborted' });
+    expect(s.reached).toEqual([]);
   });
 
-  it('a dropped tile stops without a request to the host', async () => {
+  it('a tile dropped while the host fetches it ends as dropped', async () => {
     const s = service({ cors: false });
     const controller = new AbortController();
     const pending = s.fetcher.fetchTileBlobForCache(urls[0], controller.signal);
     controller.abort();
     expect(await pending).toEqual({ blob: null, reason: 'aborted' });
-    expect(s.viaHost).toEqual([]);
   });
 });

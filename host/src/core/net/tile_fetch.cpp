@@ -28,8 +28,8 @@ HttpRequest tileRequest(const std::string& url) {
 TileOutcome judgeTileResponse(const HttpResult& result, const std::string& url) {
   if (!result.completed) return {false, {}, result.error};
   if (result.status >= 400)
-    return {false, {}, "Request to " + url + " failed with HTTP status " + std::to_string(result.status)};
-  if (result.status < 200 || result.status >= 300) return {false, {}, "HTTP " + std::to_string(result.status)};
+    return {false, {}, "Request to " + url + " failed with HTTP status " + std::to_string(result.status), true};
+  if (result.status < 200 || result.status >= 300) return {false, {}, "HTTP " + std::to_string(result.status), true};
   if (result.body.size() > kTileMaxBytes) return {false, {}, kTileTooLargeText};
   return {true, result.body, {}};
 }

@@ -26,6 +26,8 @@ struct TileOutcome {
   bool ok = false;
   std::string bytes;  // when ok
   std::string error;  // otherwise
+  // The service answered, but with no tile (an error status): asking it again gives the same answer.
+  bool answered = false;
 };
 
 // The address to request (parsed and serialised), or the refusal as `error`.

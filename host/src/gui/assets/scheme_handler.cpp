@@ -76,7 +76,9 @@ void serveOfflineTile(WebKitURISchemeRequest* request, const OfflineTiles& tiles
 
 // /tile-bytes?url=<address>: one online tile fetched by the host, for services that send the app's
 // origin no cross-origin permission. Same rules as the fetch_tile_bytes command, but the bytes travel
-// as the response body rather than as a JSON array. Refusals and failures answer 502 with the text.
+// as the response body rather than as a JSON array. A service that answered with no tile (an error
+// status, or a body that is no image) gives 404, so the page does not ask it a second time; a refused
+// address or a failed connection gives 502. Both carry the text.
 constexpr const char* kNotAnImageText = "Ответ сервера не является изображением";
 
 void serveOnlineTile(WebKitURISchemeRequest* request, WorkerPool* pool, const char* address) {
@@ -102,7 +104,9 @@ void serveOnlineTile(WebKitURISchemeRequest* request, WorkerPool* pool, const ch
             respondTyped(answer->first, 200, "OK", std::move(outcome.bytes), type, type, "no-store");
           } else if (outcome.ok) {
             // An error page or an empty body sent with a success status is no tile to show or keep.
-            respondTyped(answer->first, 502, "Bad Gateway", kNotAnImageText, "text/plain", "text/plain; charset=utf-8", "no-store");
+            respondTyped(answer->first, 404, "Not Found", kNotAnImageText, "text/plain", "text/plain; charset=utf-8", "no-store");
+          } else if (outcome.answered) {
+            respondTyped(answer->first, 404, "Not Found", outcome.error, "text/plain", "text/plain; charset=utf-8", "no-store");
           } else {
             respondTyped(answer->first, 502, "Bad Gateway", outcome.error, "text/plain", "text/plain; charset=utf-8", "no-store");
           }
