@@ -1,6 +1,6 @@
 // The map cards of "Мои карты": one per file, redrawn whole after every change. File names are
 // inserted as text; the inline actions read the name from the card's attribute.
-import { element } from './dom';
+import { element } from '../../shell/element';
 
 export interface OfflineCard {
   name: string;

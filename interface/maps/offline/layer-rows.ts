@@ -1,6 +1,6 @@
 // The rows of active offline maps in the layer window ("📦 Скачанные карты"): visibility and
 // opacity. Unticking takes the layer off the map; the map stays on.
-import { element } from './dom';
+import { element } from '../../shell/element';
 import { mapState } from '../map-state';
 import { offlineLayerRowName } from './names';
 import { offlineMaps } from './store';

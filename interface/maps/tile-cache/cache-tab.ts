@@ -2,6 +2,7 @@
 // statistics and the clear button.
 import { vmdConfirmDanger } from '../../shell/dialog';
 import { showToast } from '../../shell/toast';
+import { element } from '../../shell/element';
 import { fillPercent, formatCount, formatSize } from './format';
 import { tileCache } from './instance';
 import { GIB, MAX_MAX_GB, MIN_MAX_GB } from './settings';
@@ -34,26 +35,14 @@ function showLayerStats(stats: Awaited<ReturnType<typeof tileCache.getLayerStats
   if (!list) return;
   list.replaceChildren();
   if (stats.length === 0) {
-    const empty = document.createElement('div');
-    empty.className = 'cache-layer-empty';
-    empty.textContent = 'Кэш пуст';
-    list.append(empty);
+    list.append(element('div', 'cache-layer-empty', 'Кэш пуст'));
     return;
   }
   for (const s of stats) {
-    const row = document.createElement('div');
-    row.className = 'cache-layer-row';
-    const name = document.createElement('span');
-    name.className = 'cache-layer-name';
-    name.textContent = s.name;
+    const row = element('div', 'cache-layer-row');
+    const name = element('span', 'cache-layer-name', s.name);
     name.title = s.name;
-    const size = document.createElement('span');
-    size.className = 'cache-layer-size';
-    size.textContent = formatSize(s.size);
-    const count = document.createElement('span');
-    count.className = 'cache-layer-count';
-    count.textContent = `${formatCount(s.count)} т.`;
-    row.append(name, size, count);
+    row.append(name, element('span', 'cache-layer-size', formatSize(s.size)), element('span', 'cache-layer-count', `${formatCount(s.count)} т.`));
     list.append(row);
   }
 }
