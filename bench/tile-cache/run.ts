@@ -9,6 +9,8 @@ import { startCountingTileServer } from '../../e2e/support/counting-tile-server'
 const STORED = Number(process.env.BENCH_CACHE_TILES ?? 20000);
 const EVICT_RECORDS = Number(process.env.BENCH_EVICT_RECORDS ?? 100000);
 const ZOOM = 15;
+// Which phases run (all by default): hits, misses, evict.
+const PHASES = new Set((process.env.BENCH_PHASES ?? 'hits,misses,evict').split(','));
 // The block of stored tiles: columns from X0, rows from Y0 (around 60° N, 30° E at zoom 15).
 const X0 = 19100;
 const Y0 = 9400;
@@ -109,62 +111,70 @@ try {
   // Wait for the start-up view so that its tiles do not count below.
   await new Promise((r) => setTimeout(r, 1500));
 
-  const urls: string[] = [];
-  for (let i = 0; i < STORED; i++) urls.push(tileUrl(X0 + (i % COLS), Y0 + Math.floor(i / COLS)));
-  const storeMs = await fill(app, urls, null);
-  console.log(`tile cache: ${STORED} tiles stored in ${(storeMs / 1000).toFixed(1)} s (${((STORED / storeMs) * 1000).toFixed(0)} tiles/s)`);
+  if (PHASES.has('hits')) {
+    const urls: string[] = [];
+    for (let i = 0; i < STORED; i++) urls.push(tileUrl(X0 + (i % COLS), Y0 + Math.floor(i / COLS)));
+    const storeMs = await fill(app, urls, null);
+    console.log(`tile cache: ${STORED} tiles stored in ${(storeMs / 1000).toFixed(1)} s (${((STORED / storeMs) * 1000).toFixed(0)} tiles/s)`);
 
-  server.reset();
-  server.set({ down: true });
-  const views: Array<[number, number]> = [];
-  for (let i = 0; i < 30; i++) views.push([lat(Y0 + 5 + ((i * 7) % 80), ZOOM), lng(X0 + 8 + ((i * 13) % 180), ZOOM)]);
-  const hits = await pan(app, views, ZOOM);
-  const sorted = [...hits.ms].sort((a, b) => a - b);
-  console.log(
-    `  hits with the network down: ${hits.loaded} tiles, ${hits.failed} failed, median ${percentile(sorted, 0.5).toFixed(1)} ms, p99 ${percentile(sorted, 0.99).toFixed(1)} ms; requests that reached the server: ${[...server.hits.values()].reduce((a, b) => a + b, 0)}`,
-  );
-
-  // Misses: requests per displayed tile.
-  server.set({ down: false });
-  // Without permission first: the first tiles of a service the web view may not read.
-  for (const cors of [false, true]) {
     server.reset();
-    server.set({ cors });
-    const missViews: Array<[number, number]> = [];
-    for (let i = 0; i < 10; i++) missViews.push([lat(2000 + i * 40 + (cors ? 0 : 600), 13), lng(3000 + i * 40, 13)]);
-    const misses = await pan(app, missViews, 13);
-    const requests = [...server.hits.entries()].filter(([p]) => /\/\d+\/\d+\/\d+\.png$/.test(p)).reduce((a, [, n]) => a + n, 0);
+    server.set({ down: true });
+    const views: Array<[number, number]> = [];
+    for (let i = 0; i < 30; i++) views.push([lat(Y0 + 5 + ((i * 7) % 80), ZOOM), lng(X0 + 8 + ((i * 13) % 180), ZOOM)]);
+    const hits = await pan(app, views, ZOOM);
+    const sorted = [...hits.ms].sort((a, b) => a - b);
     console.log(
-      `  misses, ${cors ? 'with' : 'without'} cross-origin permission: ${misses.loaded} tiles shown, ${requests} requests, ${(requests / misses.loaded).toFixed(3)} requests per tile`,
+      `  hits with the network down: ${hits.loaded} tiles, ${hits.failed} failed, median ${percentile(sorted, 0.5).toFixed(1)} ms, p99 ${percentile(sorted, 0.99).toFixed(1)} ms; requests that reached the server: ${[...server.hits.values()].reduce((a, b) => a + b, 0)}`,
     );
   }
 
-  // Eviction: 100,000 records that say 11 KiB each (1.05 GiB) under a 1 GiB limit; the next store starts the pass.
-  server.set({ cors: true });
-  await app.session.run('app.setCacheMaxSize(1);');
-  const evictUrls = Array.from({ length: EVICT_RECORDS }, (_, i) => `${server.origin}/osm-a/18/${i % 1000}/${Math.floor(i / 1000)}.png`);
-  await app.session.run(`const db = await new Promise((res) => { const r = indexedDB.open('vmd-tile-cache', 1); r.onsuccess = () => res(r.result); });
-    await new Promise((res) => { const tx = db.transaction('tiles', 'readwrite'); tx.objectStore('tiles').clear(); tx.oncomplete = res; }); db.close();`);
-  const fillMs = await fill(app, evictUrls, 11 * 1024);
-  // The records went in past the cache, so its totals are counted afresh (the tab's full scan).
-  await app.session.run('void app.updateCacheUI();');
-  for (let i = 0; i < 600; i++) {
-    await new Promise((r) => setTimeout(r, 500));
-    if ((await app.session.run<{ tileCount: number }>('return app.getTileCacheStatus();')).tileCount >= EVICT_RECORDS) break;
+  // Misses: requests per displayed tile.
+  server.set({ down: false });
+  if (PHASES.has('misses')) {
+    // Without permission first: the first tiles of a service the web view may not read.
+    for (const cors of [false, true]) {
+      server.reset();
+      server.set({ cors });
+      const missViews: Array<[number, number]> = [];
+      for (let i = 0; i < 10; i++) missViews.push([lat(2000 + i * 40 + (cors ? 0 : 600), 13), lng(3000 + i * 40, 13)]);
+      const misses = await pan(app, missViews, 13);
+      const requests = [...server.hits.entries()].filter(([p]) => /\/\d+\/\d+\/\d+\.png$/.test(p)).reduce((a, [, n]) => a + n, 0);
+      console.log(
+        `  misses, ${cors ? 'with' : 'without'} cross-origin permission: ${misses.loaded} tiles shown, ${requests} requests, ${(requests / misses.loaded).toFixed(3)} requests per tile`,
+      );
+    }
   }
-  const before = await app.session.run<{ tileCount: number; maxBytes: number }>('return app.getTileCacheStatus();');
-  const target = 0.85 * before.maxBytes;
-  const t0 = performance.now();
-  await app.session.run('app.setMapView(args[0], args[1], 16);', 10.5, 20.5);
-  let now = await app.session.run<{ tileCount: number; totalSize: number }>('return app.getTileCacheStatus();');
-  while (now.totalSize > target && performance.now() - t0 < 180_000) {
-    await new Promise((r) => setTimeout(r, 200));
-    now = await app.session.run('return app.getTileCacheStatus();');
+
+  if (PHASES.has('evict')) {
+    // Eviction: 100,000 records that say 11 KiB each (1.05 GiB) under a 1 GiB limit; the next store starts the pass.
+    server.set({ cors: true });
+    await app.session.run('app.setCacheMaxSize(1);');
+    const evictUrls = Array.from({ length: EVICT_RECORDS }, (_, i) => `${server.origin}/osm-a/18/${i % 1000}/${Math.floor(i / 1000)}.png`);
+    await app.session.run(`const db = await new Promise((res) => { const r = indexedDB.open('vmd-tile-cache', 1); r.onsuccess = () => res(r.result); });
+      await new Promise((res) => { const tx = db.transaction('tiles', 'readwrite'); tx.objectStore('tiles').clear(); tx.oncomplete = res; }); db.close();`);
+    const fillMs = await fill(app, evictUrls, 11 * 1024);
+    // The records went in past the cache, so its totals are counted afresh (the tab's full scan).
+    const scanStart = performance.now();
+    await app.session.run('void app.updateCacheUI();');
+    for (let i = 0; i < 2400; i++) {
+      await new Promise((r) => setTimeout(r, 500));
+      if ((await app.session.run<{ tileCount: number }>('return app.getTileCacheStatus();')).tileCount >= EVICT_RECORDS) break;
+    }
+    const scanMs = performance.now() - scanStart;
+    const before = await app.session.run<{ tileCount: number; maxBytes: number }>('return app.getTileCacheStatus();');
+    const target = 0.85 * before.maxBytes;
+    const t0 = performance.now();
+    await app.session.run('app.setMapView(args[0], args[1], 16);', 10.5, 20.5);
+    let now = await app.session.run<{ tileCount: number; totalSize: number }>('return app.getTileCacheStatus();');
+    while (now.totalSize > target && performance.now() - t0 < 180_000) {
+      await new Promise((r) => setTimeout(r, 200));
+      now = await app.session.run('return app.getTileCacheStatus();');
+    }
+    const ms = performance.now() - t0;
+    console.log(
+      `  eviction: ${before.tileCount} records (written in ${(fillMs / 1000).toFixed(1)} s, counted by the tab's full scan in ${(scanMs / 1000).toFixed(1)} s), a pass down to 85 % of 1 GiB left ${now.tileCount}: ${now.totalSize <= target ? `${ms.toFixed(0)} ms` : `not done after ${ms.toFixed(0)} ms`} from the view change (a tile's fetch and store included, read every 200 ms)`,
+    );
   }
-  const ms = performance.now() - t0;
-  console.log(
-    `  eviction: ${before.tileCount} records (written in ${(fillMs / 1000).toFixed(1)} s), a pass down to 85 % of 1 GiB left ${now.tileCount}: ${now.totalSize <= target ? `${ms.toFixed(0)} ms` : `not done after ${ms.toFixed(0)} ms`} from the view change (a tile's fetch and store included, read every 200 ms)`,
-  );
 } finally {
   await app.stop();
   await server.close();

@@ -21,6 +21,9 @@ let latencyMs = 20;
 /** Bytes sent per "role z/x/y" (only images). */
 const sent = new Map<string, Buffer>();
 let requests = 0;
+/** Requests the server is answering right now, and the most at once since the last reset. */
+let inFlight = 0;
+let mostInFlight = 0;
 
 function tileBytes(role: string, z: number, x: number, y: number): Buffer {
   return solidPng(2, 2, [(x * 37) % 256, (y * 53) % 256, role.startsWith('osmGps') ? 200 : z * 10]);
@@ -38,6 +41,8 @@ function failure(z: number, x: number, y: number): 'missing' | 'html' | 'empty' 
 beforeAll(async () => {
   server = http.createServer((req, res) => {
     requests++;
+    mostInFlight = Math.max(mostInFlight, ++inFlight);
+    res.on('close', () => inFlight--);
     const m = /^\/([^/]+)\/(\d+)\/(\d+)\/(\d+)\.png$/.exec(req.url ?? '');
     setTimeout(() => {
       if (!m) return res.writeHead(404).end();
@@ -150,11 +155,14 @@ describe('area download', () => {
 
   it('downloads zooms 10–12 in the RMaps variant into the maps folder, bad tiles counted and never stored', async () => {
     const target = path.join(maps(), 'area-rmaps.sqlitedb');
+    mostInFlight = 0;
     await downloadTo(target);
     const last = await finished('area-rmaps.sqlitedb');
     expect(last.message).toMatch(/^✅ Сохранено: area-rmaps\.sqlitedb \(\d+ тайлов\)$/);
     expect(last.saved + last.errors).toBe(expectedTiles);
     expect(last.errors).toBeGreaterThan(0);
+    // The tile service's rule: never more than four requests at once.
+    expect(mostInFlight).toBe(4);
     expectedSaved = last.saved;
     expectFileHoldsWhatWasSent(target, (z) => 17 - z, expectedSaved);
     expect(sqlite(target, 'SELECT minzoom, maxzoom FROM info')).toBe('5|7');

@@ -14,7 +14,7 @@ import { downloadTasks, type TileTask } from './estimate';
 import { checkFileName } from './file-name';
 import { canvasSurface, fetchTileAsImage } from './layer-image';
 import { progressView } from './progress';
-import { runDownload, type TaskOutcome } from './runner';
+import { CONCURRENCY, runDownload, type TaskOutcome } from './runner';
 import { HostTileSink, MemoryTileSink, type TileSink } from './sinks';
 import { getTileUrl } from './tile-url';
 import { ensureOfflineMapsDir, scanOfflineMaps } from '../offline';
@@ -151,11 +151,15 @@ export async function downloadTiles(): Promise<void> {
       if (!bytes) return 'error';
       return activeSink.storeBytes(task, bytes, signal);
     };
+    // One layer in the host: the host fetches four at a time and four more positions wait there, so
+    // that no fetch slot idles while the page sends the next position.
+    const concurrency = !composed && activeSink instanceof HostTileSink ? 2 * CONCURRENCY : CONCURRENCY;
     const result = await runDownload({
       tasks: downloadTasks(estimate.ranges, polygon),
       total: estimate.total,
       signal: controller.signal,
       process,
+      concurrency,
       onProgress: (done, total) => writeProgress(progressView(done, total, (performance.now() - started) / 1000)),
     });
     if (result.saved <= 0) {
@@ -168,15 +172,17 @@ export async function downloadTiles(): Promise<void> {
     writeProgress({ percent: 100, status: 'Сохранение файла...', speed: '' });
     const finished = await sink.finish();
     sink = null;
+    // The file's own count: positions the host was fetching when a stop came may still have landed.
+    const saved = finished.tiles ?? result.saved;
     let message: string;
     if (finished.path) {
-      message = finalToast('saved', result.stopped, lastPathComponent(finished.path), result.saved);
+      message = finalToast('saved', result.stopped, lastPathComponent(finished.path), saved);
       void scanOfflineMaps();
     } else {
       offerBrowserDownload(finished.bytes ?? new Uint8Array(), fileName);
       message = finalToast('downloaded', result.stopped, fileName, result.saved);
     }
-    downloadState.last = { ...result, path: finished.path, message };
+    downloadState.last = { ...result, saved, path: finished.path, message };
     showToast(message);
   } catch (error) {
     console.error('Tile download failed:', error);

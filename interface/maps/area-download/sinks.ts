@@ -13,7 +13,7 @@ export interface TileSink {
   /** A composed tile's PNG. */
   storeBytes(task: TileTask, bytes: Uint8Array, signal: AbortSignal): Promise<TaskOutcome>;
   /** Ends the file: the host renames it into place; the browser sink hands back the database bytes. */
-  finish(): Promise<{ path?: string; bytes?: Uint8Array }>;
+  finish(): Promise<{ path?: string; bytes?: Uint8Array; tiles?: number }>;
   /** Throws everything away; nothing is left on disk. */
   abort(): Promise<void>;
 }
@@ -59,9 +59,9 @@ export class HostTileSink implements TileSink {
     return outcomeOf(fetch(areaTileAddress(this.id, task), { method: 'POST', body: bytes as Uint8Array<ArrayBuffer>, signal, cache: 'no-store' }), signal);
   }
 
-  async finish(): Promise<{ path?: string }> {
-    const done = (await hostInvoke('finish_area_download', { id: this.id })) as { path: string };
-    return { path: done.path };
+  async finish(): Promise<{ path?: string; tiles?: number }> {
+    const done = (await hostInvoke('finish_area_download', { id: this.id })) as { path: string; tiles?: number };
+    return { path: done.path, tiles: typeof done.tiles === 'number' ? done.tiles : undefined };
   }
 
   async abort(): Promise<void> {

@@ -1,8 +1,11 @@
 // @vitest-environment node
-import { IDBFactory } from 'fake-indexeddb';
+import { IDBFactory, IDBKeyRange } from 'fake-indexeddb';
 import { describe, expect, it } from 'vitest';
 import { GIB } from './settings';
 import { ACCESS_FLUSH_CHUNK, CACHE_DB_NAME, TILE_STORE, TileCache, type TileRecord } from './store';
+
+// The page has it as a global; the store uses it for its paged scan.
+globalThis.IDBKeyRange ??= IDBKeyRange;
 
 interface Rig {
   cache: TileCache;
@@ -166,6 +169,39 @@ it('with a limit of 1 GiB and 1.1 GiB stored, the next store deletes the oldest 
   expect(cache._totalSize).toBeLessThanOrEqual(0.85 * GIB);
   await cache.recount();
   expect(cache._totalSize).toBeCloseTo(0.8 * GIB + 5);
+});
+
+it('a large store is counted and evicted in short transactions, and tiles need not wait for the count', async () => {
+  const factory = new IDBFactory();
+  const first = rig('{"maxSizeGB":1}', factory);
+  await first.cache.open();
+  // 2,000 records that say 600 KiB each (1.14 GiB): more than one transaction of the scan or the pass holds.
+  const claimed = 600 * 1024;
+  const tx = first.cache.db!.transaction(TILE_STORE, 'readwrite');
+  for (let i = 0; i < 2000; i++) {
+    tx.objectStore(TILE_STORE).put({ url: `t${String(i).padStart(4, '0')}`, blob: tile('x'), size: claimed, layerName: 'L', lastAccess: 10_000 - i, accessCount: 1, createdAt: 1 });
+  }
+  await new Promise((r) => (tx.oncomplete = r));
+  first.cache.db!.close();
+
+  const { cache } = rig('{"maxSizeGB":1}', factory);
+  const opened = cache.open();
+  await cache.ready();
+  expect(cache.active).toBe(true);
+  expect(cache._tileCount).toBeLessThan(2000);
+  await opened;
+  expect([cache._tileCount, cache._totalSize]).toEqual([2000, 2000 * claimed]);
+
+  await cache.put('new', tile('fresh'), 'L');
+  for (let i = 0; i < 200 && cache._evicting; i++) await new Promise((r) => setTimeout(r, 5));
+  const left = (await records(cache)).filter((r) => r.url !== 'new');
+  const kept = Math.floor((0.85 * GIB - 5) / claimed);
+  expect(left).toHaveLength(kept);
+  // The oldest go first: what is left are the records read last (the lowest numbers).
+  expect(left.map((r) => r.url).sort()[kept - 1]).toBe(`t${String(kept - 1).padStart(4, '0')}`);
+  const counted = cache._totalSize;
+  await cache.recount();
+  expect(cache._totalSize).toBe(counted);
 });
 
 describe('prefetch', () => {

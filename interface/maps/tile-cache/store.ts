@@ -17,6 +17,13 @@ export const ACCESS_FLUSH_MAX_WAIT_MS = 10_000;
 export const ACCESS_FLUSH_MAX_PENDING = 256;
 /** Records rewritten per transaction, so that a read never waits behind more than these. */
 export const ACCESS_FLUSH_CHUNK = 16;
+/**
+ * Records read per transaction by the full scan, and deleted per transaction by an eviction pass.
+ * A record costs this WebKitGTK about a millisecond either way, so a pass over a full cache takes
+ * minutes; in short transactions the hits and stores of the shown map go on between them.
+ */
+export const SCAN_CHUNK = 500;
+export const EVICT_CHUNK = 500;
 
 export interface TileRecord {
   url: string;
@@ -71,6 +78,10 @@ export class TileCache {
   _sessionHits = 0;
   _sessionMisses = 0;
   private opening: Promise<void> | null = null;
+  private reaching: Promise<void> | null = null;
+  private scanning: Promise<void> | null = null;
+  /** Bumped by a clear, so that a scan which began before it does not bring back its totals. */
+  private clears = 0;
   private readonly touches = new Map<string, { read: TileRecord; blob: Blob; at: number; hits: number }>();
   private touchTimer: ReturnType<typeof setTimeout> | null = null;
   private firstTouchAt = 0;
@@ -99,23 +110,37 @@ export class TileCache {
   }
 
   /**
-   * Settles when an opening under way has finished (at once otherwise), so that tiles asked for
-   * during the start-up wait for the cache instead of going to the network past it.
+   * Settles once an opening under way has the database and the settings (at once otherwise), so
+   * that tiles asked for during the start-up wait for the cache instead of going to the network
+   * past it. They do not wait for the totals: the scan of a full cache takes minutes.
    */
   ready(): Promise<void> {
-    return this.opening ?? Promise.resolve();
+    return this.reaching ?? Promise.resolve();
   }
 
   /** Opens the database once, reads the settings and computes the totals. */
   open(): Promise<void> {
-    if (this.db) return Promise.resolve();
-    this.opening ??= this.openOnce().finally(() => {
-      this.opening = null;
-    });
+    if (this.db) return this.scanning ?? Promise.resolve();
+    if (!this.opening) {
+      const reached = this.reach();
+      this.reaching = reached.then(
+        () => undefined,
+        () => undefined,
+      );
+      void this.reaching.then(() => {
+        this.reaching = null;
+      });
+      this.opening = reached
+        .then((opened) => (opened ? this.recount() : undefined))
+        .finally(() => {
+          this.opening = null;
+        });
+    }
     return this.opening;
   }
 
-  private async openOnce(): Promise<void> {
+  /** The database and the settings; false when there is no cache. */
+  private async reach(): Promise<boolean> {
     try {
       const factory = this.deps.indexedDB();
       if (!factory) throw new Error('IndexedDB is not available');
@@ -136,10 +161,10 @@ export class TileCache {
       this.db = db;
     } catch (error) {
       console.warn('TileCache: IndexedDB error', error);
-      return;
+      return false;
     }
     this.applySettings(this.deps.readSettings());
-    await this.recount();
+    return true;
   }
 
   applySettings(text: string | null): void {
@@ -157,23 +182,43 @@ export class TileCache {
     }
   }
 
-  /** Makes the totals exact again by one cursor pass over every record. */
-  async recount(): Promise<void> {
+  /**
+   * Makes the totals exact again by a pass over every record, in short transactions (stores and
+   * evictions during the pass may leave them off by those records until the next pass).
+   */
+  recount(): Promise<void> {
+    this.scanning ??= this.scan().finally(() => {
+      this.scanning = null;
+    });
+    return this.scanning;
+  }
+
+  private async scan(): Promise<void> {
     const db = this.db;
     if (!db) return;
+    let size = 0;
+    let count = 0;
+    let after: IDBValidKey | null = null;
+    const clears = this.clears;
     try {
-      const tx = db.transaction(TILE_STORE, 'readonly');
-      let size = 0;
-      let count = 0;
-      const cursor = tx.objectStore(TILE_STORE).openCursor();
-      cursor.onsuccess = () => {
-        const c = cursor.result;
-        if (!c) return;
-        count++;
-        size += Number((c.value as Partial<TileRecord>).size) || 0;
-        c.continue();
-      };
-      await done(tx);
+      for (;;) {
+        const tx = db.transaction(TILE_STORE, 'readonly');
+        const range = after === null ? null : IDBKeyRange.lowerBound(after, true);
+        const cursor = tx.objectStore(TILE_STORE).openCursor(range);
+        let seen = 0;
+        cursor.onsuccess = () => {
+          const c = cursor.result;
+          if (!c) return;
+          count++;
+          seen++;
+          size += Number((c.value as Partial<TileRecord>).size) || 0;
+          after = c.primaryKey;
+          if (seen < SCAN_CHUNK) c.continue();
+        };
+        await done(tx);
+        if (seen < SCAN_CHUNK) break;
+      }
+      if (clears !== this.clears) return;
       this._totalSize = size;
       this._tileCount = count;
     } catch (error) {
@@ -307,20 +352,30 @@ export class TileCache {
     if (!db || this._evicting) return;
     this._evicting = true;
     try {
-      // Tiles just shown must not go for want of their access time.
+      // Tiles just shown must not go for want of their access time, and the totals must be whole.
       await this.flushAccess();
+      if (this.scanning) await this.scanning;
       const target = evictionTarget(this._maxBytes);
-      const tx = db.transaction(TILE_STORE, 'readwrite');
-      const cursor = tx.objectStore(TILE_STORE).index(BY_ACCESS).openCursor();
-      cursor.onsuccess = () => {
-        const c = cursor.result;
-        if (!c || this._totalSize <= target) return;
-        this._totalSize -= Number((c.value as Partial<TileRecord>).size) || 0;
-        this._tileCount -= 1;
-        c.delete();
-        c.continue();
-      };
-      await done(tx);
+      while (this._totalSize > target && this.db === db) {
+        const tx = db.transaction(TILE_STORE, 'readwrite');
+        const cursor = tx.objectStore(TILE_STORE).index(BY_ACCESS).openCursor();
+        let deleted = 0;
+        let ended = false;
+        cursor.onsuccess = () => {
+          const c = cursor.result;
+          if (!c) {
+            ended = true;
+            return;
+          }
+          if (this._totalSize <= target) return;
+          this._totalSize -= Number((c.value as Partial<TileRecord>).size) || 0;
+          this._tileCount -= 1;
+          c.delete();
+          if (++deleted < EVICT_CHUNK) c.continue();
+        };
+        await done(tx);
+        if (ended) break;
+      }
     } catch (error) {
       console.warn('TileCache: eviction failed', error);
     } finally {
@@ -363,6 +418,7 @@ export class TileCache {
       const tx = db.transaction(TILE_STORE, 'readwrite');
       tx.objectStore(TILE_STORE).clear();
       await done(tx);
+      this.clears++;
       this._totalSize = 0;
       this._tileCount = 0;
     } catch (error) {

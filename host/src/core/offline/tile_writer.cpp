@@ -184,6 +184,11 @@ std::int64_t TileWriter::tiles() const {
   return stored_;
 }
 
+bool TileWriter::open() const {
+  std::lock_guard lock(mutex_);
+  return !done_ && db_;
+}
+
 int removeStaleDownloads(const std::filesystem::path& folder) {
   int removed = 0;
   std::error_code ec;

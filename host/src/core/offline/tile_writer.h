@@ -65,6 +65,8 @@ class TileWriter {
   void abort();
 
   std::int64_t tiles() const;
+  // Still taking tiles: neither finished nor aborted.
+  bool open() const;
   const std::filesystem::path& target() const { return target_; }
   const std::filesystem::path& tempPath() const { return temp_; }
 

@@ -141,7 +141,7 @@ WebKitWebContext* Application::createWebContext() {
   assets::registerAppScheme(web, context_.identity.scheme, [this] { return mainView(); },
                             assets::OfflineTiles{offlineMaps_.get(), &workers_->mapTiles}, &workers_->tiles,
                             assets::StateFiles{scope_.get(), &workers_->files, services::kReadFileMaxBytes},
-                            assets::AreaTiles{areaDownloads_.get(), &workers_->areaTiles});
+                            assets::AreaTiles{areaDownloads_.get(), &workers_->areaTiles, &workers_->areaFetches});
 
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(web, TRUE);

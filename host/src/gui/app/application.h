@@ -39,6 +39,9 @@ struct Workers {
   WorkerPool mapTiles{4, WorkerPool::AtStop::dropQueued};
   // Tiles the page hands to an area download's file: SQLite inserts, one writer at a time per file.
   WorkerPool areaTiles{2, WorkerPool::AtStop::dropQueued};
+  // Single-layer area downloads: at most four requests to the tile service at once (its usage
+  // rules), however many positions the page has waiting here.
+  WorkerPool areaFetches{4, WorkerPool::AtStop::dropQueued};
 };
 
 class Application {

@@ -86,13 +86,13 @@ void putAreaTile(WebKitURISchemeRequest* request, offline::TileWriter& writer, c
 
 }  // namespace
 
-void serveAreaTile(WebKitURISchemeRequest* request, const AreaTiles& area, WorkerPool* online, const char* address) {
+void serveAreaTile(WebKitURISchemeRequest* request, const AreaTiles& area, const char* address) {
   std::optional<AreaTileRequest> at = parseAreaTile(address);
   std::shared_ptr<offline::TileWriter> writer = at && area.downloads ? area.downloads->find(at->id) : nullptr;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   const bool post = method && std::string_view(method) == "POST";
   if (!at) return respondTyped(request, 400, "Bad Request", "Неверный адрес тайла", "text/plain", "text/plain; charset=utf-8");
-  if (!writer || !area.pool || !online) {
+  if (!writer || !area.pool || !area.fetches) {
     return respondTyped(request, 404, "Not Found", "Скачивание не найдено", "text/plain", "text/plain; charset=utf-8");
   }
   if (post) {
@@ -119,7 +119,9 @@ void serveAreaTile(WebKitURISchemeRequest* request, const AreaTiles& area, Worke
     return respondTyped(request, 502, "Bad Gateway", target.error, "text/plain", "text/plain; charset=utf-8");
   }
   g_object_ref(request);
-  online->post([request, writer, at = *at, url = *target.url] {
+  area.fetches->post([request, writer, at = *at, url = *target.url] {
+    // Positions still waiting when the download stopped cost the service nothing.
+    if (!writer->open()) return finishAreaTile(request, 404, "Скачивание уже завершено");
     net::TileOutcome outcome = net::judgeTileResponse(net::httpGet(net::tileRequest(url)), url);
     if (!outcome.ok) return finishAreaTile(request, 502, outcome.error);
     putAreaTile(request, *writer, at, outcome.bytes, 502);

@@ -143,7 +143,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer data) {
   if (rawPath.starts_with(offline::kTilePathPrefix)) return serveOfflineTile(request, state->offlineTiles, rawPath);
   if (path == kOnlineTilePath) return serveOnlineTile(request, state->onlineTiles, address);
   if (path == kStateFilePath) return serveStateFile(request, state->stateFiles, address);
-  if (path == kAreaTilePath) return serveAreaTile(request, state->areaTiles, state->onlineTiles, address);
+  if (path == kAreaTilePath) return serveAreaTile(request, state->areaTiles, address);
   const EmbeddedAsset* asset = find(path);
   if (!asset) {
     respond(request, 404, "Not Found", "Not found\n", "/404.txt");
