@@ -1,5 +1,6 @@
 // The routing window's DOM: endpoint fields, pick highlights, the info block and the route list.
 // Every text from a service or a field is inserted as plain text.
+import { actionButton, element } from '../dom';
 import type { EndpointKey } from './endpoints';
 import { activeVisibleRoute, type RoadRoute, type RoadRouteList } from './road-routes';
 import { formatAverageSpeed, formatOsrmDuration, formatRouteDistance, routeFiguresLine } from './text';
@@ -40,27 +41,15 @@ export function updateRoutingInfo(list: RoadRouteList): void {
   if (block) block.hidden = route === null;
 }
 
-function element(tag: string, className: string, text?: string): HTMLElement {
-  const el = document.createElement(tag);
-  el.className = className;
-  if (text !== undefined) el.textContent = text;
-  return el;
-}
-
 function button(label: string, action: string): HTMLButtonElement {
-  const b = element('button', 'route-btn', label) as HTMLButtonElement;
-  b.type = 'button';
-  // an inline action, so the Linux press work-around covers it; the id is a number of ours
-  b.setAttribute('onclick', action);
-  return b;
+  return actionButton('route-btn', label, action);
 }
 
 function routeEntry(route: RoadRoute, active: boolean): HTMLElement {
   const item = element('div', `osrm-item${active ? ' active' : ''}`);
   item.dataset.id = String(route.id);
-  const head = element('button', 'osrm-head') as HTMLButtonElement;
-  head.type = 'button';
-  head.setAttribute('onclick', `app.selectOsrmRoute(${route.id}, true)`);
+  // the actions carry the route's id, a number of ours
+  const head = actionButton('osrm-head', '', `app.selectOsrmRoute(${route.id}, true)`);
   const dot = element('span', 'osrm-dot');
   dot.style.background = route.color;
   head.append(dot, element('span', 'osrm-name', route.name));

@@ -6,6 +6,7 @@ import { mapState } from '../../maps';
 import { showToast } from '../../shell/toast';
 import { addWaypoint } from '../../waypoints';
 import { setRoutePoint } from '../routing/routing';
+import { actionButton, element } from '../dom';
 import { fetchServiceJson, searchServiceBase } from '../service';
 import { buildSearchUrl, type SearchPlace } from './query';
 import { createSearchScheduler, type SearchView } from './scheduler';
@@ -23,46 +24,21 @@ function results(): HTMLElement | null {
 }
 
 function status(text: string, error = false): HTMLElement {
-  const el = document.createElement('div');
-  el.className = `search-status${error ? ' search-error' : ''}`;
-  el.textContent = text;
-  return el;
-}
-
-function actionButton(label: string, title: string, action: string): HTMLButtonElement {
-  const b = document.createElement('button');
-  b.type = 'button';
-  b.className = 'search-act';
-  b.title = title;
-  b.textContent = label;
-  b.setAttribute('onclick', `app.searchResultAction(this, '${action}')`);
-  return b;
+  return element('div', `search-status${error ? ' search-error' : ''}`, text);
 }
 
 function resultRow(place: SearchPlace): HTMLElement {
-  const row = document.createElement('div');
-  row.className = 'search-row';
+  const row = element('div', 'search-row');
   // the row's actions read these, never text spliced into code
   row.dataset.name = place.name;
   row.dataset.lat = String(place.lat);
   row.dataset.lon = String(place.lon);
-  const main = document.createElement('button');
-  main.type = 'button';
-  main.className = 'search-place';
-  main.setAttribute('onclick', "app.searchResultAction(this, 'show')");
-  const pin = document.createElement('span');
-  pin.textContent = '📍';
-  const text = document.createElement('span');
-  text.className = 'search-place-text';
-  const name = document.createElement('div');
-  name.className = 'search-name';
-  name.textContent = place.name;
-  const detail = document.createElement('div');
-  detail.className = 'search-detail';
-  detail.textContent = place.detail;
-  text.append(name, detail);
-  main.append(pin, text);
-  row.append(main, actionButton('A', 'Маршрут отсюда', 'A'), actionButton('B', 'Маршрут сюда', 'B'), actionButton('+', 'Добавить точку', 'add'));
+  const text = element('span', 'search-place-text');
+  text.append(element('div', 'search-name', place.name), element('div', 'search-detail', place.detail));
+  const main = actionButton('search-place', '', "app.searchResultAction(this, 'show')");
+  main.append(element('span', '', '📍'), text);
+  const act = (label: string, title: string, action: string) => actionButton('search-act', label, `app.searchResultAction(this, '${action}')`, title);
+  row.append(main, act('A', 'Маршрут отсюда', 'A'), act('B', 'Маршрут сюда', 'B'), act('+', 'Добавить точку', 'add'));
   return row;
 }
 
