@@ -8,7 +8,27 @@ import { openWorkDir, saveSettingsWindow, updateSettingValueText } from './shell
 import { closeShortcutsHelp, showShortcutsHelp } from './shell/shortcuts';
 import { getTheme, setTheme } from './shell/theme';
 import { showToast } from './shell/toast';
-import { clearSearch, notReady, showServerNotice, updateSearchClear } from './shell/toolbar';
+import { notReady, showServerNotice } from './shell/toolbar';
+import {
+  addWaypointFromSearch,
+  calculateOsrmRoute,
+  centerOsrmRoute,
+  clearOsrmRoute,
+  clearSearch,
+  deleteOsrmRoute,
+  getRoutingStatus,
+  goToSearchResult,
+  onSearchInput,
+  osrmLayerStatus,
+  saveOsrmRouteAsTrack,
+  searchMarkerPosition,
+  searchResultAction,
+  selectOsrmRoute,
+  setRoutePoint,
+  startRoutePick,
+  swapRouteEndpoints,
+  toggleOsrmRouteVisible,
+} from './online';
 import {
   openMapAtLatLng,
   openMapViewerUrl,
@@ -128,9 +148,26 @@ export const actions = {
   openWorkDir,
   saveSettingsWindow,
   // toolbar
-  updateSearchClear,
-  clearSearch,
   showServerNotice,
+  // address search (toolbar box and its results) and road routing (the routing window)
+  onSearchInput,
+  clearSearch,
+  searchResultAction,
+  goToSearchResult,
+  addWaypointFromSearch,
+  setRoutePoint,
+  startRoutePick,
+  swapRouteEndpoints,
+  calculateOsrmRoute,
+  clearOsrmRoute,
+  selectOsrmRoute,
+  toggleOsrmRouteVisible,
+  centerOsrmRoute,
+  saveOsrmRouteAsTrack,
+  deleteOsrmRoute,
+  getRoutingStatus,
+  osrmLayerStatus,
+  searchMarkerPosition,
   openSyncModal: () => openModal('modal-sync'),
   // map layers and custom layers
   setLayer,

@@ -4,6 +4,7 @@ import { installActions } from './actions';
 import { installAboutWindow } from './shell/about';
 import { BUILD } from './shell/build-info';
 import { installDialogInputEnter } from './shell/dialog';
+import { installSearchAndRouting } from './online';
 import { installRaiseOnPress, installWindowFitting } from './shell/modals';
 import { installSettingsWindow, snapshotSettings } from './shell/settings-window';
 import { installHelpKey } from './shell/shortcuts';
@@ -94,5 +95,6 @@ installHelpKey();
 void initApp();
 
 // hook: search and routing
+installSearchAndRouting();
 // hook: live monitoring (cached live data, panel dragging), then its selectors and buttons
 signalReady();

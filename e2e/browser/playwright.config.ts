@@ -6,6 +6,8 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 // @ts-expect-error plain ES module without type declarations
 import { testProfileAddresses } from '../support/map-services.mjs';
+// @ts-expect-error plain ES module without type declarations
+import { geoServerPort } from '../support/geo-server.mjs';
 
 function chromiumPath(): string {
   if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
@@ -37,6 +39,15 @@ export default defineConfig({
       command: 'node e2e/support/map-services.mjs',
       cwd: repo,
       url: `${testProfileAddresses().web}/api/tiles-catalog.json`,
+      reuseExistingServer: !process.env.CI,
+      timeout: 20_000,
+      gracefulShutdown: { signal: 'SIGTERM', timeout: 5_000 },
+    },
+    // The place search and road routing services (TEST_GEO_SERVER).
+    {
+      command: 'node e2e/support/geo-server.mjs',
+      cwd: repo,
+      url: `http://127.0.0.1:${geoServerPort()}/__log`,
       reuseExistingServer: !process.env.CI,
       timeout: 20_000,
       gracefulShutdown: { signal: 'SIGTERM', timeout: 5_000 },

@@ -49,7 +49,7 @@ const windowHtml = (id: string, extra = '') => `
 
 describe('floating windows in the document', async () => {
   const modals = await import('./modals');
-  const { openModal, closeModal, closeAllModals, bringModalToFront, onModalOpen, installRaiseOnPress, switchTab } = modals;
+  const { openModal, closeModal, closeAllModals, bringModalToFront, onModalOpen, onModalClose, installRaiseOnPress, switchTab } = modals;
   installRaiseOnPress();
 
   beforeEach(() => {
@@ -115,6 +115,22 @@ describe('floating windows in the document', async () => {
     expect(warn).toHaveBeenCalledTimes(2);
     expect(overlay('modal-c').classList.contains('open')).toBe(true);
     warn.mockRestore();
+  });
+
+  it('closing hooks run when an open window closes, by closeModal or closeAllModals, and not for a closed one', () => {
+    const closedA = vi.fn();
+    const closedB = vi.fn();
+    onModalClose('modal-a', closedA);
+    onModalClose('modal-b', closedB);
+    closeModal('modal-a');
+    openModal('modal-a');
+    closeModal('modal-a');
+    expect(closedA).toHaveBeenCalledTimes(1);
+    openModal('modal-a');
+    openModal('modal-b');
+    closeAllModals();
+    closeAllModals();
+    expect([closedA.mock.calls.length, closedB.mock.calls.length]).toEqual([2, 1]);
   });
 
   it('closeAllModals leaves no window open or active', () => {

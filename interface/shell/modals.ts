@@ -4,6 +4,7 @@ import { ModalStack } from './modal-stack';
 
 const stack = new ModalStack();
 const openingHooks = new Map<string, Array<() => void>>();
+const closingHooks = new Map<string, Array<() => void>>();
 
 /** The stacking counter; grows by one at every raise during a run. */
 export function modalZCounter(): number {
@@ -15,6 +16,23 @@ export function onModalOpen(id: string, hook: () => void): void {
   const hooks = openingHooks.get(id) ?? [];
   hooks.push(hook);
   openingHooks.set(id, hooks);
+}
+
+/** Registers code that runs when the open window is closed (by its ✕, closeModal or closeAllModals). */
+export function onModalClose(id: string, hook: () => void): void {
+  const hooks = closingHooks.get(id) ?? [];
+  hooks.push(hook);
+  closingHooks.set(id, hooks);
+}
+
+function runHooks(table: Map<string, Array<() => void>>, id: string, what: string): void {
+  for (const hook of table.get(id) ?? []) {
+    try {
+      hook();
+    } catch (error) {
+      console.warn(`${what} hook of ${id} failed:`, error);
+    }
+  }
 }
 
 function overlayById(id: unknown): HTMLElement | null {
@@ -48,26 +66,27 @@ export function openModal(id: string): void {
   overlay.classList.add('open');
   overlay.style.zIndex = String(stack.open(id));
   showActiveMark();
-  for (const hook of openingHooks.get(id) ?? []) {
-    try {
-      hook();
-    } catch (error) {
-      console.warn(`Opening hook of ${id} failed:`, error);
-    }
-  }
+  runHooks(openingHooks, id, 'Opening');
 }
 
 export function closeModal(id: string): void {
   const overlay = overlayById(id);
   if (!overlay) return;
+  const wasOpen = overlay.classList.contains('open');
   overlay.classList.remove('open', 'active');
   stack.close(id);
   showActiveMark();
+  if (wasOpen) runHooks(closingHooks, id, 'Closing');
 }
 
 export function closeAllModals(): void {
   stack.closeAll();
-  for (const overlay of document.querySelectorAll('.modal-overlay')) overlay.classList.remove('open', 'active');
+  const closed: string[] = [];
+  for (const overlay of document.querySelectorAll('.modal-overlay')) {
+    if (overlay.classList.contains('open')) closed.push(overlay.id);
+    overlay.classList.remove('open', 'active');
+  }
+  for (const id of closed) runHooks(closingHooks, id, 'Closing');
 }
 
 export function isModalOpen(id: string): boolean {

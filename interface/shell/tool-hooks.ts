@@ -46,6 +46,8 @@ export interface ToolHooks {
   // road routing
   /** The routing window is waiting for a map click to pick an endpoint; it takes that click itself. */
   isRoutePickActive(): boolean;
+  /** The map click of a pick: the endpoint takes the position. */
+  pickRouteEndpoint(position: LatLngLike): void;
   routeFromHere(position: LatLngLike): void;
   routeToHere(position: LatLngLike): void;
 }
@@ -78,6 +80,7 @@ export const toolHooks: ToolHooks = {
   isAreaSelecting: no,
   openSaveGpxDialog: notReady,
   isRoutePickActive: no,
+  pickRouteEndpoint: nothing,
   routeFromHere: notReady,
   routeToHere: notReady,
 };

@@ -54,11 +54,14 @@ export function fitAllObjects(): void {
 
 function onMapClick(event: Leaflet.LeafletMouseEvent): void {
   closeCtxMenu();
-  if (callTool('isRoutePickActive') === true) return;
-  if (callTool('isAreaSelecting') === true) return;
-  if (isFinishingRepeatClick(editorState.currentMode, event.originalEvent?.detail)) return;
   const at = event.latlng.wrap();
   const position = { lat: at.lat, lng: at.lng };
+  if (callTool('isRoutePickActive') === true) {
+    callTool('pickRouteEndpoint', position);
+    return;
+  }
+  if (callTool('isAreaSelecting') === true) return;
+  if (isFinishingRepeatClick(editorState.currentMode, event.originalEvent?.detail)) return;
   switch (mapClickAction(editorState.currentMode, callTool('isRouteBuilding') === true)) {
     case 'add-waypoint':
       addWaypoint(position);

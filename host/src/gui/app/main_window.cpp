@@ -35,6 +35,12 @@ MainWindow::MainWindow(GtkApplication* app, WebKitWebContext* web, bridge::Bridg
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // The inspector helps while testing; a release build keeps the context menu plain.
   webkit_settings_set_enable_developer_extras(settings, std::string(build::kProfile) == "test");
+  // The page's own requests (address search, road routing, tiles) name the program: the public
+  // search service asks for an agent that identifies the application. "Velmora-Desktop/<version>"
+  // follows the engine's usual agent (a product token has no spaces).
+  std::string product = build::kProduct;
+  for (char& c : product) c = c == ' ' ? '-' : c;
+  webkit_settings_set_user_agent_with_application_details(settings, product.c_str(), build::kVersion);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   // window.close() or the automation session ending: the window goes, and with the last one the process.
