@@ -1,15 +1,11 @@
 // The small DOM makers of the online windows: elements with plain-text content only.
+import { element } from '../shell/element';
 
-export function element(tag: string, className: string, text?: string): HTMLElement {
-  const el = document.createElement(tag);
-  el.className = className;
-  if (text !== undefined) el.textContent = text;
-  return el;
-}
+export { element };
 
 /** A button with an inline action, so the Linux press work-around covers it. */
 export function actionButton(className: string, label: string, action: string, title?: string): HTMLButtonElement {
-  const b = element('button', className, label) as HTMLButtonElement;
+  const b = element('button', className, label);
   b.type = 'button';
   if (title) b.title = title;
   b.setAttribute('onclick', action);
