@@ -1,7 +1,8 @@
 // Sync benches. Scenarios (all when none is named):
 //   server   velmora-server on loopback with a state of 10,000 waypoints and 50 tracks of 10,000
-//            points: push and pull time in one client (median of BENCH_RUNS, default 3), then wrk
-//            with 50 clients pulling (requests per second, p50/p99 latency), and the server's memory.
+//            points: push and pull time in one client (BENCH_RUNS, default 3; pulls as identity and
+//            gzip), then wrk with 50 clients pulling for BENCH_SYNC_SECONDS (default 20) each way
+//            (requests per second, p50/p99 latency), and the server's memory.
 //   VELMORA_BUILD_DIR=build/test npx vite-node bench/sync/run.ts [scenario …]
 // Further scenarios (the desktop's side) add an entry to `scenarios`.
 import { benchPushBody, median, startBenchServer, timePull, timePush, wrkPull } from './server';
@@ -26,22 +27,27 @@ async function serverScenario(): Promise<void> {
     const pushes: number[] = [];
     for (let i = 0; i < RUNS; i++) pushes.push(await timePush(server, body));
     const afterPush = server.memory();
-    // The first pull after a push assembles the answer; later ones share it.
-    const pulls: number[] = [];
-    let pulled = 0;
-    for (let i = 0; i < RUNS; i++) {
-      const p = await timePull(server);
-      pulls.push(p.ms);
-      pulled = p.bytes;
-    }
     console.log(`  push: ${median(pushes).toFixed(0)} ms (median of ${RUNS}: ${pushes.map((v) => v.toFixed(0)).join(', ')})`);
-    console.log(`  pull: ${pulls.map((v) => v.toFixed(0)).join(', ')} ms (first after the push, then cached), ${mib(pulled)} MiB`);
-    const wrk = await wrkPull(server, CLIENTS, WRK_SECONDS);
+    // The first pull after a push assembles the answer (and the first gzip one compresses it); later ones share it.
+    const sent: Record<string, number> = {};
+    for (const gzip of [false, true]) {
+      const pulls: number[] = [];
+      for (let i = 0; i < RUNS; i++) {
+        const p = await timePull(server, gzip);
+        pulls.push(p.ms);
+        sent[String(gzip)] = p.bytes;
+      }
+      console.log(`  pull ${gzip ? 'gzip    ' : 'identity'}: ${pulls.map((v) => v.toFixed(0)).join(', ')} ms (first after the push, then shared), ${mib(sent[String(gzip)])} MiB sent`);
+    }
+    const afterPull = server.memory();
+    for (const gzip of [false, true]) {
+      const wrk = await wrkPull(server, CLIENTS, WRK_SECONDS, gzip);
+      console.log(`  wrk ${gzip ? 'gzip    ' : 'identity'}, ${CLIENTS} clients pulling for ${WRK_SECONDS} s: ${wrk.requestsPerSecond.toFixed(1)} requests/s` +
+        ` (${wrk.requests} requests, ${mib(wrk.requestsPerSecond * sent[String(gzip)])} MiB/s sent), latency p50 ${wrk.p50}, p99 ${wrk.p99}, errors: ${wrk.errors}`);
+    }
     const afterWrk = server.memory();
-    console.log(`  wrk, ${CLIENTS} clients pulling for ${WRK_SECONDS} s: ${wrk.requestsPerSecond.toFixed(1)} requests/s` +
-      ` (${wrk.requests} requests, ${mib(wrk.requestsPerSecond * pulled)} MiB/s), latency p50 ${wrk.p50}, p99 ${wrk.p99}, errors: ${wrk.errors}`);
     console.log(`  server memory: idle ${idle.rss.toFixed(0)} MiB; peak ${afterPush.peak.toFixed(0)} MiB after ${RUNS} pushes,` +
-      ` ${afterWrk.peak.toFixed(0)} MiB after wrk (resident now ${afterWrk.rss.toFixed(0)} MiB)`);
+      ` ${afterPull.peak.toFixed(0)} MiB after the pulls, ${afterWrk.peak.toFixed(0)} MiB after wrk (resident now ${afterWrk.rss.toFixed(0)} MiB)`);
   } finally {
     await server.stop();
   }

@@ -111,13 +111,16 @@ export async function timePush(server: BenchServer, body: string): Promise<numbe
   return performance.now() - started;
 }
 
-/** Milliseconds of one pull (the whole body received) and its size in bytes. */
-export async function timePull(server: BenchServer): Promise<{ ms: number; bytes: number }> {
+/** Milliseconds of one pull (the whole body received and, for gzip, inflated), the bytes sent. */
+export async function timePull(server: BenchServer, gzip: boolean): Promise<{ ms: number; bytes: number }> {
   const started = performance.now();
-  const res = await fetch(`${server.origin}/api/sync/pull`, { headers: syncHeaders(server) });
-  const body = await res.arrayBuffer();
+  const res = await fetch(`${server.origin}/api/sync/pull`, {
+    headers: { ...syncHeaders(server), 'Accept-Encoding': gzip ? 'gzip' : 'identity' },
+  });
+  await res.arrayBuffer();
   if (res.status !== 200) throw new Error(`pull failed: ${res.status}`);
-  return { ms: performance.now() - started, bytes: body.byteLength };
+  if ((res.headers.get('content-encoding') === 'gzip') !== gzip) throw new Error('unexpected content coding');
+  return { ms: performance.now() - started, bytes: Number(res.headers.get('content-length')) };
 }
 
 export interface WrkFigures {
@@ -128,10 +131,11 @@ export interface WrkFigures {
   errors: string;
 }
 
-/** wrk with `connections` clients pulling for `seconds`; its summary figures. */
-export async function wrkPull(server: BenchServer, connections: number, seconds: number): Promise<WrkFigures> {
+/** wrk with `connections` clients pulling for `seconds` (gzip answers or not); its summary figures. */
+export async function wrkPull(server: BenchServer, connections: number, seconds: number, gzip: boolean): Promise<WrkFigures> {
   const args = ['-t', '2', '-c', String(connections), '-d', `${seconds}s`, '--timeout', '120s', '--latency'];
-  for (const [name, value] of Object.entries(syncHeaders(server))) args.push('-H', `${name}: ${value}`);
+  const headers = { ...syncHeaders(server), 'Accept-Encoding': gzip ? 'gzip' : 'identity' };
+  for (const [name, value] of Object.entries(headers)) args.push('-H', `${name}: ${value}`);
   args.push(`${server.origin}/api/sync/pull`);
   const { stdout } = await run('wrk', args, { maxBuffer: 1 << 20 });
   const pick = (re: RegExp) => re.exec(stdout)?.[1] ?? '?';
