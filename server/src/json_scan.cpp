@@ -50,8 +50,8 @@ class Scanner {
   bool value(std::size_t depth) {
     if (!more()) return fail("unexpected end");
     switch (peek()) {
-      case '{': return object(depth + 1);
-      case '[': return array(depth + 1);
+      case '{': return container(depth + 1, true);
+      case '[': return container(depth + 1, false);
       case '"': return string();
       case 't': return literal("true");
       case 'f': return literal("false");
@@ -60,40 +60,28 @@ class Scanner {
     }
   }
 
-  bool object(std::size_t depth) {
+  // An object or an array: the same walk, objects with a name and ':' before each value.
+  bool container(std::size_t depth, bool isObject) {
     if (depth > maxDepth_) return fail("nesting too deep");
+    const char close = isObject ? '}' : ']';
     ++at_;
     skipSpace();
-    if (more() && peek() == '}') return ++at_, true;
+    if (more() && peek() == close) return ++at_, true;
     for (;;) {
       skipSpace();
-      if (!more() || peek() != '"') return fail("expected a member name");
-      if (!string()) return false;
-      skipSpace();
-      if (!more() || peek() != ':') return fail("expected ':'");
-      ++at_;
-      skipSpace();
+      if (isObject) {
+        if (!more() || peek() != '"') return fail("expected a member name");
+        if (!string()) return false;
+        skipSpace();
+        if (!more() || peek() != ':') return fail("expected ':'");
+        ++at_;
+        skipSpace();
+      }
       if (!value(depth)) return false;
       skipSpace();
       if (!more()) return fail("unexpected end");
-      if (peek() == '}') return ++at_, true;
-      if (peek() != ',') return fail("expected ',' or '}'");
-      ++at_;
-    }
-  }
-
-  bool array(std::size_t depth) {
-    if (depth > maxDepth_) return fail("nesting too deep");
-    ++at_;
-    skipSpace();
-    if (more() && peek() == ']') return ++at_, true;
-    for (;;) {
-      skipSpace();
-      if (!value(depth)) return false;
-      skipSpace();
-      if (!more()) return fail("unexpected end");
-      if (peek() == ']') return ++at_, true;
-      if (peek() != ',') return fail("expected ',' or ']'");
+      if (peek() == close) return ++at_, true;
+      if (peek() != ',') return fail(isObject ? "expected ',' or '}'" : "expected ',' or ']'");
       ++at_;
     }
   }

@@ -63,7 +63,7 @@ void registerDevice(SyncStore& store, const std::string& body, httplib::Response
     case RegisterOutcome::Kind::Bound:
       return answer(res, 200, {{"ok", true}, {"syncKey", outcome.syncKey}, {"devices", outcome.devices}});
     case RegisterOutcome::Kind::Pending:
-      return answer(res, 202, {{"ok", false}, {"pending", true}, {"devices", outcome.devices}, {"error", kPending}});
+      return answer(res, 202, {{"ok", false}, {"pending", true}, {"error", kPending}});
     case RegisterOutcome::Kind::Refused:
       return refuse(res, 429, kTooManyPending);
   }

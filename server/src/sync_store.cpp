@@ -77,6 +77,26 @@ void migrate(Database& db) {
   }
 }
 
+std::optional<std::int64_t> accountOf(Database& db, const std::string& email) {
+  Statement s(db.handle(), "SELECT id FROM accounts WHERE email = ?");
+  s.bind(1, email);
+  if (s.step()) return s.integer(0);
+  return std::nullopt;
+}
+
+// Whether a device has asked for a key and whether the operator has approved that.
+struct DeviceRequest {
+  bool requested = false;
+  bool approved = false;
+};
+
+DeviceRequest requestOf(Database& db, std::int64_t accountId, const std::string& deviceId) {
+  Statement s(db.handle(), "SELECT requested_at, approved_at FROM devices WHERE account_id = ? AND device_id = ?");
+  s.bind(1, accountId).bind(2, deviceId);
+  if (!s.step()) return {};
+  return {!s.isNull(0), !s.isNull(1)};
+}
+
 int boundDevices(Database& db, std::int64_t accountId) {
   Statement s(db.handle(), "SELECT count(*) FROM devices WHERE account_id = ? AND key_hash IS NOT NULL");
   s.bind(1, accountId);
@@ -101,12 +121,7 @@ RegisterOutcome SyncStore::registerDevice(const std::string& email, const std::s
   std::lock_guard lock(writeMutex_);
   Transaction t(write_, true);
   std::string now = isoNow();
-  std::optional<std::int64_t> accountId;
-  {
-    Statement s(write_.handle(), "SELECT id FROM accounts WHERE email = ?");
-    s.bind(1, email);
-    if (s.step()) accountId = s.integer(0);
-  }
+  std::optional<std::int64_t> accountId = accountOf(write_, email);
 
   auto bind = [&](std::int64_t id) {
     std::string key = newSyncKey();
@@ -129,20 +144,11 @@ RegisterOutcome SyncStore::registerDevice(const std::string& email, const std::s
     return bind(write_.lastInsertId());
   }
 
-  bool requested = false;
-  bool approved = false;
-  {
-    Statement s(write_.handle(), "SELECT requested_at, approved_at FROM devices WHERE account_id = ? AND device_id = ?");
-    s.bind(1, *accountId).bind(2, deviceId);
-    if (s.step()) {
-      requested = !s.isNull(0);
-      approved = !s.isNull(1);
-    }
-  }
-  if (approved) return bind(*accountId);
+  DeviceRequest request = requestOf(write_, *accountId, deviceId);
+  if (request.approved) return bind(*accountId);
 
   RegisterOutcome outcome{RegisterOutcome::Kind::Pending, {}, boundDevices(write_, *accountId)};
-  if (!requested) {
+  if (!request.requested) {
     Statement count(write_.handle(), "SELECT count(*) FROM devices WHERE account_id = ? AND requested_at IS NOT NULL");
     count.bind(1, *accountId);
     if (count.step() && count.integer(0) >= kMaxPendingPerAccount) {
@@ -294,25 +300,11 @@ std::vector<PendingDevice> SyncStore::pendingDevices() {
 ApproveOutcome SyncStore::approve(const std::string& email, const std::string& deviceId) {
   std::lock_guard lock(writeMutex_);
   Transaction t(write_, true);
-  std::optional<std::int64_t> accountId;
-  {
-    Statement s(write_.handle(), "SELECT id FROM accounts WHERE email = ?");
-    s.bind(1, email);
-    if (s.step()) accountId = s.integer(0);
-  }
+  std::optional<std::int64_t> accountId = accountOf(write_, email);
   if (!accountId) return ApproveOutcome::UnknownAccount;
-  bool requested = false;
-  bool approved = false;
-  {
-    Statement s(write_.handle(), "SELECT requested_at, approved_at FROM devices WHERE account_id = ? AND device_id = ?");
-    s.bind(1, *accountId).bind(2, deviceId);
-    if (s.step()) {
-      requested = !s.isNull(0);
-      approved = !s.isNull(1);
-    }
-  }
-  if (approved) return ApproveOutcome::AlreadyApproved;
-  if (!requested) return ApproveOutcome::NotPending;
+  DeviceRequest request = requestOf(write_, *accountId, deviceId);
+  if (request.approved) return ApproveOutcome::AlreadyApproved;
+  if (!request.requested) return ApproveOutcome::NotPending;
   Statement s(write_.handle(), "UPDATE devices SET approved_at = ? WHERE account_id = ? AND device_id = ?");
   std::string now = isoNow();
   s.bind(1, now).bind(2, *accountId).bind(3, deviceId);

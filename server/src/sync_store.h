@@ -31,7 +31,7 @@ inline constexpr std::size_t kMaxSyncParts = 64;
 struct RegisterOutcome {
   enum class Kind { Bound, Pending, Refused } kind = Kind::Refused;
   std::string syncKey;  // Bound only
-  int devices = 0;      // devices holding a key, after this request
+  int devices = 0;      // Bound: devices holding a key, this one included
 };
 
 struct AccountRef {
@@ -91,7 +91,7 @@ class SyncStore {
   std::mutex readMutex_;
   Database read_;
 
-  // Assembled pull answers by account, within a byte budget.
+  // Assembled pull answers by account, their JSON within a byte budget (a gzip form is smaller still).
   std::mutex cacheMutex_;
   std::map<std::int64_t, std::shared_ptr<const PullBody>> pullCache_;
   std::size_t cachedBytes_ = 0;

@@ -2,9 +2,11 @@
 // wrong keys, bad input, limits, and data kept across a restart.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "admin_commands.h"
 #include "sync_server.h"
@@ -128,7 +130,6 @@ TEST(Sync, AnotherDeviceWaitsForTheOperator) {
     EXPECT_EQ(held.body["ok"], false);
     EXPECT_FALSE(held.body.contains("syncKey"));
     EXPECT_NE(held.body.value("error", ""), "");
-    EXPECT_EQ(held.body["devices"], 1);
   }
   // The first device's key still works while its new request waits.
   EXPECT_EQ(s.pull("crew@example.org", first).status, 200);
@@ -182,6 +183,7 @@ TEST(Sync, RefusesMalformedInputAndKeepsServing) {
       {"register: two at signs", "/api/email/register", R"({"email":"a@b@c.de","deviceId":"d"})"},
       {"register: e-mail a number", "/api/email/register", R"({"email":5,"deviceId":"d"})"},
       {"register: no device", "/api/email/register", R"({"email":"new@c.de"})"},
+      {"register: deep nesting", "/api/email/register", std::string(400'000, '[') + std::string(400'000, ']')},
       {"register: device with a control character", "/api/email/register", "{\"email\":\"new@c.de\",\"deviceId\":\"a\\u0001\"}"},
       {"push: empty body", "/api/sync/push", ""},
       {"push: cut off", "/api/sync/push", pushBody("[{}]").substr(0, 40)},
@@ -276,4 +278,46 @@ TEST(Sync, RefusesADatabaseOfANewerSchema) {
   }
   SyncServer s(dataDir);
   EXPECT_NE(s.startError.find("schema version 99"), std::string::npos) << s.startError;
+}
+
+TEST(Sync, PullsSeeWholePushesWhilePushesRun) {
+  SyncServer s;
+  ASSERT_EQ(s.startError, "");
+  std::string key = s.keyFor("crew@example.org");
+  constexpr int kPushes = 30;
+  auto body = [](int n) {
+    std::string pad(20'000 + n * 100, 'p');
+    return R"({"data":{"waypoints":{"n":)" + std::to_string(n) + R"(,"pad":")" + pad + R"("},"tracks":{"n":)" +
+           std::to_string(n) + "}}}";
+  };
+  ASSERT_EQ(s.push("crew@example.org", key, body(0)).status, 200);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0}, backwards{0}, failed{0}, pulls{0};
+  std::vector<std::thread> pullers;
+  for (int t = 0; t < 4; ++t) {
+    pullers.emplace_back([&] {
+      int seen = 0;
+      while (!done) {
+        Answer a = s.pull("crew@example.org", key);
+        ++pulls;
+        if (a.status != 200 || a.body.is_null()) {
+          ++failed;
+          continue;
+        }
+        int n = a.body["data"]["waypoints"]["n"];
+        if (a.body["data"]["tracks"]["n"] != n) ++torn;
+        if (n < seen) ++backwards;
+        seen = n;
+      }
+    });
+  }
+  for (int n = 1; n <= kPushes; ++n) EXPECT_EQ(s.push("crew@example.org", key, body(n)).status, 200);
+  done = true;
+  for (auto& t : pullers) t.join();
+  EXPECT_GT(pulls.load(), 0);
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(backwards.load(), 0);
+  // No stale answer stays behind the last push.
+  EXPECT_EQ(s.pull("crew@example.org", key).body["data"]["waypoints"]["n"], kPushes);
 }
