@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -150,6 +151,11 @@ void GuardedServer::acceptBody(const std::string& method, const std::string& pat
   if (method == "PUT") Put(pattern, read);
   if (method == "PATCH") Patch(pattern, read);
   if (method == "DELETE") Delete(pattern, read);
+}
+
+void GuardedServer::useTls(std::shared_ptr<TlsContext> tls) {
+  std::signal(SIGPIPE, SIG_IGN);
+  tls_ = std::move(tls);
 }
 
 int GuardedServer::bindTo(const std::string& address, int port) {

@@ -32,8 +32,9 @@ class GuardedServer : public httplib::Server {
   /// Requests with those methods reach only routes registered here. Register before listening.
   void acceptBody(const std::string& method, const std::string& pattern, std::size_t limit, BodyHandler handler);
 
-  /// Every connection speaks TLS with this context (before listening).
-  void useTls(std::shared_ptr<TlsContext> tls) { tls_ = std::move(tls); }
+  /// Every connection speaks TLS with this context (before listening). Ignores SIGPIPE in the
+  /// process: OpenSSL writes without MSG_NOSIGNAL, so a client gone mid-answer would end it.
+  void useTls(std::shared_ptr<TlsContext> tls);
 
   /// Binds to `address` and `port` (0: a free one); the port bound, or -1.
   int bindTo(const std::string& address, int port);
