@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <random>
+
 using namespace velmora::server;
 
 // The checker must accept exactly what a JSON reader accepts, since stored text is sent back as is.
@@ -39,4 +41,42 @@ TEST(JsonScan, GivesTheMembersOfAnObjectAsWritten) {
   EXPECT_EQ(jsonObjectMembers(" {} ")->size(), 0u);
   EXPECT_FALSE(jsonObjectMembers("[1]"));
   EXPECT_FALSE(jsonObjectMembers("\"{}\""));
+}
+
+// Mutated documents (bytes changed, dropped, doubled, swapped for JSON's own characters): the
+// checker and the library still agree on every one.
+TEST(JsonScan, AgreesWithTheLibraryOnMutatedDocuments) {
+  const std::string sample =
+      R"({"data":{"waypoints":{"items":[{"id":"wp1","lat":55.75,"lng":-37.6e0,"name":"Брод \u2116 1 \ud83d\ude00",)"
+      R"("tags":[true,false,null],"r":0}],"replace":true},"n":[1.5E+3,-0,0.25]},"deviceId":"d\"1\\"})";
+  ASSERT_EQ(jsonProblem(sample), "");
+  const std::string alphabet = "{}[]\":,\\u0123456789.eE+-tfnrl \t\n\xC3\xA9\xE2\x84\x96\xF0\x9F\x98\x80\xFF\x80";
+  std::mt19937 random(20261221);
+  int refused = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = sample;
+    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+      std::size_t at = random() % text.size();
+      char c = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0: text[at] = c; break;
+        case 1: text.erase(at, 1 + random() % 3); break;
+        default: text.insert(at, 1, c); break;
+      }
+      if (text.empty()) text = "x";
+    }
+    bool accepted = jsonProblem(text).empty();
+    refused += !accepted;
+    ASSERT_EQ(accepted, nlohmann::json::accept(text)) << text;
+    if (!accepted) continue;
+    // And an accepted object's members are the ones the library reads, each value as it reads it.
+    auto doc = nlohmann::json::parse(text);
+    auto members = jsonObjectMembers(text);
+    ASSERT_EQ(members.has_value(), doc.is_object()) << text;
+    if (!members) continue;
+    nlohmann::json rebuilt = nlohmann::json::object();
+    for (const auto& m : *members) rebuilt[m.name] = nlohmann::json::parse(m.value);
+    ASSERT_EQ(rebuilt, doc) << text;
+  }
+  EXPECT_GT(refused, 1000);  // the mutations do reach the refusals
 }
