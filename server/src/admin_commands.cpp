@@ -47,26 +47,37 @@ int listPending(SyncStore& store, std::ostream& out) {
   return 0;
 }
 
-int approve(SyncStore& store, const std::string& emailText, const std::string& deviceId, std::ostream& out,
+int approve(SyncStore& store, const std::string& email, const std::string& deviceId, std::ostream& out,
             std::ostream& err) {
-  auto email = normalizeEmail(emailText);
-  if (!email) {
-    err << "velmora-server: '" << emailText << "' is not an e-mail address\n";
-    return 2;
-  }
-  switch (store.approve(*email, deviceId)) {
+  switch (store.approve(email, deviceId)) {
     case ApproveOutcome::Approved:
-      out << "approved " << deviceId << " for " << *email << ": its next register receives its sync key\n";
+      out << "approved " << deviceId << " for " << email << ": its next register receives its sync key\n";
       return 0;
     case ApproveOutcome::AlreadyApproved:
-      out << deviceId << " of " << *email << " is already approved; its next register receives its sync key\n";
+      out << deviceId << " of " << email << " is already approved; its next register receives its sync key\n";
       return 0;
     case ApproveOutcome::NotPending:
-      err << "velmora-server: no pending request of device " << deviceId << " for " << *email
+      err << "velmora-server: no pending request of device " << deviceId << " for " << email
           << " (see velmora-server pending)\n";
       return 1;
     case ApproveOutcome::UnknownAccount:
-      err << "velmora-server: no account for " << *email << "\n";
+      err << "velmora-server: no account for " << email << "\n";
+      return 1;
+  }
+  return 1;
+}
+
+int revoke(SyncStore& store, const std::string& email, const std::string& deviceId, std::ostream& out,
+           std::ostream& err) {
+  switch (store.revoke(email, deviceId)) {
+    case RevokeOutcome::Revoked:
+      out << "revoked " << deviceId << " of " << email << ": its key no longer works\n";
+      return 0;
+    case RevokeOutcome::UnknownDevice:
+      err << "velmora-server: " << email << " has no device " << deviceId << "\n";
+      return 1;
+    case RevokeOutcome::UnknownAccount:
+      err << "velmora-server: no account for " << email << "\n";
       return 1;
   }
   return 1;
@@ -75,13 +86,17 @@ int approve(SyncStore& store, const std::string& emailText, const std::string& d
 }  // namespace
 
 std::optional<int> runAdminCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty() || (args[0] != "approve" && args[0] != "pending")) return std::nullopt;
+  if (args.empty() || (args[0] != "approve" && args[0] != "revoke" && args[0] != "pending")) return std::nullopt;
   const std::string& command = args[0];
   Parsed parsed = parse(args);
-  std::size_t wanted = command == "approve" ? 2 : 0;
-  if (parsed.error.empty() && parsed.words.size() != wanted) {
-    parsed.error = command == "approve" ? "usage: velmora-server approve EMAIL DEVICE --data-dir DIR"
-                                        : "usage: velmora-server pending --data-dir DIR";
+  bool forDevice = command != "pending";
+  if (parsed.error.empty() && parsed.words.size() != (forDevice ? 2u : 0u)) {
+    parsed.error = forDevice ? "usage: velmora-server " + command + " EMAIL DEVICE --data-dir DIR"
+                             : "usage: velmora-server pending --data-dir DIR";
+  }
+  std::optional<std::string> email;
+  if (parsed.error.empty() && forDevice && !(email = normalizeEmail(parsed.words[0]))) {
+    parsed.error = "'" + parsed.words[0] + "' is not an e-mail address";
   }
   if (!parsed.error.empty()) {
     err << "velmora-server " << command << ": " << parsed.error << "\n";
@@ -94,7 +109,9 @@ std::optional<int> runAdminCommand(const std::vector<std::string>& args, std::os
   }
   try {
     SyncStore store(parsed.dataDir);
-    return command == "approve" ? approve(store, parsed.words[0], parsed.words[1], out, err) : listPending(store, out);
+    if (command == "approve") return approve(store, *email, parsed.words[1], out, err);
+    if (command == "revoke") return revoke(store, *email, parsed.words[1], out, err);
+    return listPending(store, out);
   } catch (const std::exception& e) {
     err << "velmora-server " << command << ": " << e.what() << "\n";
     return 1;

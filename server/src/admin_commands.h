@@ -1,6 +1,7 @@
 // Operator commands run on the server's machine against its data folder (also while it serves):
 //   velmora-server pending --data-dir DIR
 //   velmora-server approve EMAIL DEVICE --data-dir DIR
+//   velmora-server revoke EMAIL DEVICE --data-dir DIR
 #pragma once
 
 #include <optional>

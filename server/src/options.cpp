@@ -196,6 +196,7 @@ std::string usageText() {
   return "usage: velmora-server [options]\n"
          "       velmora-server pending --data-dir DIR              devices waiting for approval\n"
          "       velmora-server approve EMAIL DEVICE --data-dir DIR  let that device fetch its sync key\n"
+         "       velmora-server revoke EMAIL DEVICE --data-dir DIR   forget that device and its key\n"
          "  --web-port N         port of the web API (catalogue, sync, updates); 0 picks a free one (default 8080)\n"
          "  --live-port N        port of the live API (tile proxy); 0 picks a free one (default 9222)\n"
          "  --bind ADDRESS       address to listen on (default 127.0.0.1)\n"

@@ -313,4 +313,17 @@ ApproveOutcome SyncStore::approve(const std::string& email, const std::string& d
   return ApproveOutcome::Approved;
 }
 
+RevokeOutcome SyncStore::revoke(const std::string& email, const std::string& deviceId) {
+  std::lock_guard lock(writeMutex_);
+  Transaction t(write_, true);
+  std::optional<std::int64_t> accountId = accountOf(write_, email);
+  if (!accountId) return RevokeOutcome::UnknownAccount;
+  Statement s(write_.handle(), "DELETE FROM devices WHERE account_id = ? AND device_id = ?");
+  s.bind(1, *accountId).bind(2, deviceId);
+  s.run();
+  if (write_.changes() == 0) return RevokeOutcome::UnknownDevice;
+  t.commit();
+  return RevokeOutcome::Revoked;
+}
+
 }  // namespace velmora::server

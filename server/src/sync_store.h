@@ -48,6 +48,7 @@ struct PendingDevice {
 };
 
 enum class ApproveOutcome { Approved, AlreadyApproved, NotPending, UnknownAccount };
+enum class RevokeOutcome { Revoked, UnknownDevice, UnknownAccount };
 
 /// The pull answer of one account at one revision, shared by every request that sends it.
 struct PullBody {
@@ -82,6 +83,9 @@ class SyncStore {
 
   std::vector<PendingDevice> pendingDevices();
   ApproveOutcome approve(const std::string& email, const std::string& deviceId);
+  /// Forgets a device: its key stops working and any request or approval of it is dropped. The
+  /// account and its data stay; with no device left, every register waits for an approval.
+  RevokeOutcome revoke(const std::string& email, const std::string& deviceId);
 
  private:
   std::shared_ptr<const PullBody> buildPull(std::int64_t accountId);

@@ -117,7 +117,7 @@ TEST(Sync, AccountsAreIsolatedAndWrongKeysAnswerAlike) {
   EXPECT_EQ(s.pull("a@crew.test", keyA).text.find("evil"), std::string::npos);
 }
 
-TEST(Sync, AnotherDeviceWaitsForTheOperator) {
+TEST(Sync, AnotherDeviceWaitsForTheOperatorAndALostOneIsRevoked) {
   SyncServer s;
   ASSERT_EQ(s.startError, "");
   std::string first = s.keyFor("crew@example.org", "desk-1");
@@ -160,6 +160,17 @@ TEST(Sync, AnotherDeviceWaitsForTheOperator) {
   EXPECT_NE(listing.find("phone-7"), std::string::npos);
   EXPECT_EQ(admin({"pending", "--data-dir", (s.dir.path() / "elsewhere").string()}), 1);
   EXPECT_FALSE(std::filesystem::exists(s.dir.path() / "elsewhere"));
+
+  // A lost device is revoked: its key stops, the other's goes on, the data stays.
+  EXPECT_EQ(admin({"revoke", "crew@example.org", "phone-7", "--data-dir", dataDir}, &message), 0) << message;
+  EXPECT_EQ(s.pull("crew@example.org", second).status, 401);
+  EXPECT_NE(s.pull("crew@example.org", first).text.find("shared"), std::string::npos);
+  EXPECT_EQ(admin({"revoke", "crew@example.org", "phone-7", "--data-dir", dataDir}), 1);
+  EXPECT_EQ(admin({"revoke", "crew", "desk-1", "--data-dir", dataDir}), 2);
+  // With no device left the e-mail still gives no key without an approval.
+  EXPECT_EQ(admin({"revoke", "crew@example.org", "desk-1", "--data-dir", dataDir}), 0);
+  EXPECT_EQ(s.pull("crew@example.org", first).status, 401);
+  EXPECT_EQ(s.registerDevice("crew@example.org", "desk-1").status, 202);
 }
 
 TEST(Sync, RefusesMalformedInputAndKeepsServing) {
