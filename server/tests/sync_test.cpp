@@ -285,6 +285,9 @@ TEST(Sync, RefusesADatabaseOfANewerSchema) {
     Statement check(db.handle(), "PRAGMA user_version");
     ASSERT_TRUE(check.step());
     EXPECT_EQ(check.integer(0), kSyncSchemaVersion);
+    Statement mode(db.handle(), "PRAGMA journal_mode");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.text(0), "wal");
     db.exec("PRAGMA user_version = 99");
   }
   SyncServer s(dataDir);
