@@ -84,6 +84,9 @@ export async function startMapServices({ tileDelayMs = 0, quiet = false } = {}) 
   return {
     addresses: a,
     tiles,
+    /** The server's data folder and binary, for its operator commands (`approve`, `pending`). */
+    dataDir: path.join(dir, 'data'),
+    binary,
     async stop() {
       if (child.exitCode === null) {
         const exited = new Promise((r) => child.once('exit', r));

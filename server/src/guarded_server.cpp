@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <openssl/ssl.h>
 
 #include "body_check.h"
 #include "connection_stream.h"
 #include "log.h"
+#include "tls_context.h"
 
 namespace velmora::server {
 namespace {
@@ -149,6 +153,11 @@ void GuardedServer::acceptBody(const std::string& method, const std::string& pat
   if (method == "DELETE") Delete(pattern, read);
 }
 
+void GuardedServer::useTls(std::shared_ptr<TlsContext> tls) {
+  std::signal(SIGPIPE, SIG_IGN);
+  tls_ = std::move(tls);
+}
+
 int GuardedServer::bindTo(const std::string& address, int port) {
   int bound = port == 0 ? bind_to_any_port(address) : (bind_to_port(address, port) ? port : -1);
   // The library listens with a backlog of 5: a burst of connections while the accepting thread
@@ -179,6 +188,16 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
   auto stopped = [this] { return svr_sock_ == INVALID_SOCKET; };
   ConnectionStream stream(sock, limits_, stopped);
   std::string client = socketAddress(sock, true);
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(nullptr, SSL_free);
+  if (tls_) {
+    ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
+    ssl.reset(SSL_new(tls_->get()));
+    if (!ssl || SSL_set_fd(ssl.get(), sock) != 1 || !stream.startTls(ssl.get())) {
+      // Not TLS, too slow, or no certificate the client trusts: nothing to answer over.
+      ::close(sock);
+      return false;
+    }
+  }
   ClientSlot slot(slots_, client);
   bool ok = false;
   bool drain = false;
@@ -212,6 +231,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     }
     currentExchange = nullptr;
   }
+  if (ssl) SSL_shutdown(ssl.get());  // close_notify, without waiting for the client's
   if (drain) {
     drainBeforeClose(sock);
   } else {

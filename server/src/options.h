@@ -12,15 +12,23 @@ namespace velmora::server {
 
 struct Options {
   std::string bindAddress = "127.0.0.1";
-  int webPort = 8080;   // the maker's web server: catalogue (later sync and updates)
+  int webPort = 8080;   // the maker's web server: catalogue, sync, update manifest
   int livePort = 9222;  // the live server: tile proxy (later /api/live2)
   std::string catalogFile;
+  /// Holds the sync database; without it the sync routes are not served.
   std::string dataDir;
+  std::string updateManifest;
+  /// PEM files; both set: the web listener speaks TLS only (the live one stays plain HTTP).
+  std::string tlsCert;
+  std::string tlsKey;
+  /// Largest sync push body.
+  std::size_t maxSyncBody = kDefaultSyncPushBodyLimit;
   /// Tile proxy upstreams: name below /tiles/ → upstream template with {z}, {x}, {y}.
   std::map<std::string, std::string> upstreams;
   /// Origins allowed besides the app origin and loopback http origins.
   std::vector<std::string> extraOrigins;
-  /// Fixed by the program (tests set their own); not read from the command line.
+  /// Fixed by the program (tests set their own); only the connections per client address are read
+  /// from the command line (a crew behind one NAT address, a benchmark's many loopback clients).
   ServerLimits limits;
   bool showHelp = false;
 };
