@@ -75,6 +75,7 @@ void registerEvents(app::Application& app) {
         std::printf("velmora: ready %lld\n", msSinceProcessStart());
         std::fflush(stdout);
       }
+      app.pageReady();
     }
     app.emit("", event, args::value(call.args, "payload"));
     reply.ok();
