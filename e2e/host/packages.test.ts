@@ -137,8 +137,8 @@ describe('the server archive', () => {
     expect(await ended).toBe(0);
 
     const unit = readFileSync(path.join(dir, 'velmora-server.service'), 'utf8')
-      .replaceAll('/usr/local/bin/velmora-server', binary)
-      .replaceAll('/etc/velmora-server/config.json', path.join(work, 'config.json'));
+      .split('/usr/local/bin/velmora-server').join(binary)
+      .split('/etc/velmora-server/config.json').join(path.join(work, 'config.json'));
     mkdirSync(path.join(work, 'unit'));
     writeFileSync(path.join(work, 'unit', 'velmora-server.service'), unit);
     run('systemd-analyze', ['verify', path.join(work, 'unit', 'velmora-server.service')]);
