@@ -7,7 +7,8 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { buildDir, startApp, testOutput } from './harness';
+import { waitFor } from './chooser';
+import { buildDir, startApp, testOutput, type RunningApp } from './harness';
 
 const VERSION = JSON.parse(readFileSync('config/settings.json', 'utf8')).version as string;
 const ID = 'ru.velmora.desktop';
@@ -84,18 +85,51 @@ describe('the .deb', () => {
     }
   });
 
-  it('unpacked into a throw-away folder, starts and shows its window', async () => {
-    const binary = path.join(debRoot, 'usr/bin/velmora-desktop');
+  it('installs on this Debian: apt resolves every dependency', () => {
+    const simulated = run('apt-get', ['install', '--simulate', '--no-install-recommends', deb]);
+    expect(simulated).toMatch(new RegExp(`^Inst velmora-desktop .*${VERSION.replace(/\./g, '\\.')}`, 'm'));
+  });
+});
+
+describe('the program unpacked from the .deb into a throw-away folder', () => {
+  let app: RunningApp;
+  let binary = '';
+  beforeAll(async () => {
+    binary = path.join(debRoot, 'usr/bin/velmora-desktop');
+    app = await startApp(undefined, { binary, args: ['--single-instance'] });
+  });
+  afterAll(async () => {
+    await app?.stop();
+  });
+
+  it('starts and shows its window', async () => {
     expect(run(binary, ['--version']).trim()).toBe(`Velmora Desktop ${VERSION}`);
-    const app = await startApp(undefined, { binary });
-    try {
-      const info = await app.session.run<{ title: string; visible: boolean; size: { width: number } }>(`return window.__VELMORA__.window.info();`);
-      expect(info).toMatchObject({ title: `🧭 Velmora Desktop v${VERSION}`, visible: true });
-      mkdirSync(testOutput, { recursive: true });
-      writeFileSync(path.join(testOutput, 'package-deb-window.png'), await app.session.screenshot());
-    } finally {
-      await app.stop();
-    }
+    const info = await app.session.run<{ title: string; visible: boolean }>(`return window.__VELMORA__.window.info();`);
+    expect(info).toMatchObject({ title: `🧭 Velmora Desktop v${VERSION}`, visible: true });
+    mkdirSync(testOutput, { recursive: true });
+    writeFileSync(path.join(testOutput, 'package-deb-window.png'), await app.session.screenshot());
+  });
+
+  it('opens a track that the file manager opens with it in the running window', async () => {
+    // The desktop's view of the package: its menu entry and file types in a data folder of this test.
+    const share = path.join(work, 'share');
+    mkdirSync(share);
+    for (const sub of ['applications', 'mime']) run('cp', ['-r', path.join(debRoot, 'usr/share', sub), share]);
+    run('update-mime-database', [path.join(share, 'mime')]);
+    run('update-desktop-database', [path.join(share, 'applications')]);
+    const env = { ...app.env, XDG_DATA_HOME: share, XDG_DATA_DIRS: '/usr/share', PATH: `${path.dirname(binary)}:${process.env.PATH}` };
+    const gio = (...args: string[]) => execFileSync('gio', args, { env, encoding: 'utf8' });
+    const track = path.join(work, 'Заезд.plt');
+    writeFileSync(track, ['OziExplorer Track Point File Version 2.1', 'WGS 84', 'Altitude is in Feet', 'Reserved 3',
+      '0,2,255,Заезд,0,0,2,8421376', '3', '55.70,37.50,0,-777,45444.5,,', '55.71,37.52,0,-777,45444.5,,',
+      '55.72,37.55,0,-777,45444.5,,', ''].join('\r\n'));
+    expect(gio('info', '-a', 'standard::content-type', track)).toContain('standard::content-type: application/x-ozi-plt');
+    expect(gio('mime', 'application/x-ozi-plt')).toContain(`Default application for “application/x-ozi-plt”: ${ID}.desktop`);
+
+    gio('open', track);
+    const tracks = await waitFor('the double-clicked track', () =>
+      app.session.run<string[]>(`const t = app.collectState().tracks; return t.length ? t.map((x) => x.name) : null;`));
+    expect(tracks).toEqual(['Заезд']);
   });
 });
 

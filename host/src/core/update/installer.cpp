@@ -141,6 +141,20 @@ std::optional<std::string> privilegedInstallResult(int exitStatus, const std::st
   return "The package installation failed: " + tool + " exited with status " + std::to_string(exitStatus);
 }
 
+// This machine's names: Debian's and RPM's architecture, the ELF machine number.
+struct Machine {
+  const char* deb;
+  const char* rpm;
+  unsigned elf;
+};
+#if defined(__x86_64__)
+constexpr Machine kThisMachine{"amd64", "x86_64", 62};
+#elif defined(__aarch64__)
+constexpr Machine kThisMachine{"arm64", "aarch64", 183};
+#else
+constexpr Machine kThisMachine{"unknown", "unknown", 0};
+#endif
+
 std::optional<std::string> appImageProblem(std::string_view head) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
   if (head.size() < 64 || !head.starts_with("\x7f" "ELF")) return "The downloaded AppImage is not a program (no ELF header)";
@@ -148,37 +162,13 @@ std::optional<std::string> appImageProblem(std::string_view head) {
   unsigned type = byte(16) | byte(17) << 8;
   unsigned machine = byte(18) | byte(19) << 8;
   if (type != 2 && type != 3) return "The downloaded AppImage is not an executable program";
-#if defined(__x86_64__)
-  constexpr unsigned kMachine = 62;  // EM_X86_64
-#elif defined(__aarch64__)
-  constexpr unsigned kMachine = 183;  // EM_AARCH64
-#else
-  constexpr unsigned kMachine = 0;
-#endif
-  if (byte(4) != 2 || byte(5) != 1 || machine != kMachine)
-    return std::string("The downloaded AppImage is a program for another processor, not ") + rpmArchitecture();
+  if (byte(4) != 2 || byte(5) != 1 || machine != kThisMachine.elf)
+    return std::string("The downloaded AppImage is a program for another processor, not ") + kThisMachine.rpm;
   return std::nullopt;
 }
 
-const char* debArchitecture() {
-#if defined(__x86_64__)
-  return "amd64";
-#elif defined(__aarch64__)
-  return "arm64";
-#else
-  return "unknown";
-#endif
-}
-
-const char* rpmArchitecture() {
-#if defined(__x86_64__)
-  return "x86_64";
-#elif defined(__aarch64__)
-  return "aarch64";
-#else
-  return "unknown";
-#endif
-}
+const char* debArchitecture() { return kThisMachine.deb; }
+const char* rpmArchitecture() { return kThisMachine.rpm; }
 
 std::optional<std::string> architectureProblem(PackageKind kind, std::string_view arch) {
   std::string_view native = kind == PackageKind::Rpm ? rpmArchitecture() : debArchitecture();
