@@ -18,8 +18,9 @@ build_pkgs=(build-essential cmake pkg-config
 # Droid Sans Fallback has.
 run_pkgs=(libgl1-mesa-dri fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback)
 package_pkgs=(dpkg-dev rpm)
-# Checkers of the packages and their desktop files; systemd-analyze checks the server's unit.
-package_check_pkgs=(lintian desktop-file-utils appstream systemd)
+# Checkers of the packages and their desktop files (gio and the MIME database play the file manager);
+# systemd-analyze checks the server's unit.
+package_check_pkgs=(lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin systemd)
 test_pkgs=("${package_pkgs[@]}" "${package_check_pkgs[@]}" libgtest-dev googletest xvfb xauth webkit2gtk-driver xdotool imagemagick
   dbus dbus-x11 gnome-keyring libsecret-tools chromium minisign openssl gpsbabel gdal-bin sqlite3)
 

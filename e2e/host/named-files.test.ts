@@ -1,6 +1,7 @@
 // Files named on the command line: the first start imports them as a drop would, and a second start
 // hands its files to the running instance and ends at once, without a window of its own.
 import { execFileSync, spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -95,5 +96,25 @@ describe('files named on the command line', () => {
     expect(s.all).toContain('Формат не поддерживается: .txt');
     expect(s.waypoints).toEqual(['Брод', 'Lager']);
     expect(s.tracks).toBe(1);
+  });
+
+  it('with the main window closed and the map window open, a second start makes a new main window', async () => {
+    // The test profile's external map addresses are on this port.
+    const site = createServer((_req, res) => res.writeHead(200, { 'content-type': 'text/html' }).end('<title>map</title>'));
+    await new Promise<void>((resolve) => site.listen(18481, '127.0.0.1', () => resolve()));
+    try {
+      await app.session.run(`await app.hostInvoke('open_map_viewer', { url: 'http://127.0.0.1:18481/map', title: 'Карта' });`);
+      const xdotool = (...args: string[]) => spawnSync('xdotool', args, { env: app.env, encoding: 'utf8', timeout: 20_000 });
+      const mainWindows = () => xdotool('search', '--onlyvisible', '--name', '^🧭 Velmora Desktop').stdout.trim().split('\n').filter(Boolean);
+      expect(mainWindows()).toHaveLength(1);
+      // Ending the session closes the main window; the map window keeps the process.
+      await app.session.close();
+      await waitFor('the main window to close', () => mainWindows().length === 0);
+      expect(secondStart([]).status).toBe(0);
+      await waitFor('a new main window', () => mainWindows().length === 1);
+    } finally {
+      site.closeAllConnections();
+      await new Promise((resolve) => site.close(resolve));
+    }
   });
 });

@@ -155,10 +155,14 @@ int Application::handOver() {
 }
 
 void Application::ensureMainWindow() {
-  if (window_) {
+  if (window_ && window_->window()) {
     gtk_window_present(window_->window());
     return;
   }
+  // The first start, or the main window was closed while the map window kept the process: a new one,
+  // whose page must get ready before it is handed files.
+  window_.reset();
+  pageReady_ = false;
   std::string error;
   if (!createMainWindow(&error)) fatal("cannot create the main window: " + error);
   if (!options_.files.empty()) {
@@ -251,7 +255,7 @@ WebKitWebContext* Application::createWebContext() {
 }
 
 bool Application::createMainWindow(std::string* error) {
-  web_ = createWebContext();
+  if (!web_) web_ = createWebContext();
   if (!web_) {
     *error = "cannot create the web context";
     return false;
