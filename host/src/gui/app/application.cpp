@@ -142,16 +142,13 @@ int Application::run() {
 }
 
 int Application::handOver() {
-  std::vector<GFile*> files = commandLineFiles(options_.files);
-  if (files.empty())
-    g_application_activate(G_APPLICATION(gtk_));
-  else
-    g_application_open(G_APPLICATION(gtk_), files.data(), static_cast<gint>(files.size()), "");
-  unrefAll(files);
-  // The request is queued on the bus connection: it must leave before the process does.
-  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(gtk_)))
-    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-  return 0;
+  // GApplication's own run sends the files (resolved in this process's working folder) or an
+  // activation to the running instance, waits until the request has left and unregisters.
+  std::vector<char*> argv{const_cast<char*>(options_.argv.empty() ? "velmora-desktop" : options_.argv[0].c_str())};
+  if (!options_.files.empty()) argv.push_back(const_cast<char*>("--"));
+  for (auto& file : options_.files) argv.push_back(file.data());
+  argv.push_back(nullptr);
+  return g_application_run(G_APPLICATION(gtk_), static_cast<int>(argv.size() - 1), argv.data());
 }
 
 void Application::ensureMainWindow() {
