@@ -107,8 +107,8 @@ describe('files named on the command line', () => {
       const xdotool = (...args: string[]) => spawnSync('xdotool', args, { env: app.env, encoding: 'utf8', timeout: 20_000 });
       const mainWindows = () => xdotool('search', '--onlyvisible', '--name', '^🧭 Velmora Desktop').stdout.trim().split('\n').filter(Boolean);
       expect(mainWindows()).toHaveLength(1);
-      // Ending the session closes the main window; the map window keeps the process.
-      await app.session.close();
+      // The page closes its window (as the user would); the map window keeps the process.
+      await app.session.run(`setTimeout(() => window.close(), 50);`);
       await waitFor('the main window to close', () => mainWindows().length === 0);
       expect(secondStart([]).status).toBe(0);
       await waitFor('a new main window', () => mainWindows().length === 1);

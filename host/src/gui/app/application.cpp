@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "build_config.h"
 #include "core/base/storage_quota.h"
 #include "core/files/file_service.h"
-#include "build_config.h"
 #include "core/offline/tile_writer.h"
 #include "gui/app/main_window.h"
 #include "gui/assets/scheme_handler.h"
