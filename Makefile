@@ -2,16 +2,20 @@
 #   make run    build the release profile and start the application
 #   make test   build the test profile and run every test suite
 #   make bench  build the test profile and print the benchmark figures
+#   make package  build the release profile and its packages into build/release/packages
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: run test bench setup-run setup-test build-release build-test clean
+.PHONY: run test bench package setup-run setup-test setup-package build-release build-test clean
 
 setup-run:
 	@scripts/setup.sh run
 
 setup-test:
 	@scripts/setup.sh test
+
+setup-package:
+	@scripts/setup.sh package
 
 build-release build-test: build-%:
 	npm run --silent build -- --profile $* --out build/$*/interface
@@ -27,6 +31,9 @@ test: setup-test build-test
 
 bench: setup-test build-test
 	scripts/bench.sh build/test
+
+package: setup-package build-release
+	packaging/build-all.sh build/release
 
 clean:
 	rm -rf build

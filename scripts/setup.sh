@@ -2,7 +2,8 @@
 # Installs what building, running or testing needs and is missing: Debian packages
 # (through sudo when not root) and the pinned npm packages.
 #   scripts/setup.sh run    build and run the application
-#   scripts/setup.sh test   also the test and benchmark tools
+#   scripts/setup.sh package  also the package tools (.deb, .rpm)
+#   scripts/setup.sh test   also the test and benchmark tools, the package tools and their checkers
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,11 +17,16 @@ build_pkgs=(build-essential cmake pkg-config
 # glyph the interface shows: DejaVu and the emoji font lack a few (the track tool's "〜"), which
 # Droid Sans Fallback has.
 run_pkgs=(libgl1-mesa-dri fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback)
-test_pkgs=(libgtest-dev googletest xvfb xauth webkit2gtk-driver xdotool imagemagick
+package_pkgs=(dpkg-dev rpm)
+# Checkers of the packages and their desktop files (gio and the MIME database play the file manager);
+# systemd-analyze checks the server's unit.
+package_check_pkgs=(lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin systemd)
+test_pkgs=("${package_pkgs[@]}" "${package_check_pkgs[@]}" libgtest-dev googletest xvfb xauth webkit2gtk-driver xdotool imagemagick
   dbus dbus-x11 gnome-keyring libsecret-tools chromium minisign openssl gpsbabel gdal-bin sqlite3 wrk)
 
 wanted=("${build_pkgs[@]}" "${run_pkgs[@]}")
 [ "$mode" = test ] && wanted+=("${test_pkgs[@]}")
+[ "$mode" = package ] && wanted+=("${package_pkgs[@]}")
 command -v node >/dev/null 2>&1 || wanted+=(nodejs npm)
 
 missing=()

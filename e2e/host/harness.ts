@@ -12,20 +12,22 @@ export interface RunningApp {
   session: Session;
   home: string;
   documents: string;
+  /** The environment the host runs in (its home, its XDG folders). */
+  env: NodeJS.ProcessEnv;
   stop(): Promise<void>;
   /** Kills the host with SIGKILL (no unload, no clean exit), then stops the driver; the home is kept or removed as by `stop`. */
   kill(): Promise<void>;
 }
 
 /** The host process the driver started: a child of that WebKitWebDriver running the host binary. */
-function hostChildOf(driverPid: number | undefined): number | null {
+function hostChildOf(driverPid: number | undefined, program: string): number | null {
   if (!driverPid) return null;
   const children: number[] = [];
   for (const task of readdirSync(`/proc/${driverPid}/task`)) {
     const text = readFileSync(`/proc/${driverPid}/task/${task}/children`, 'utf8').trim();
     if (text) children.push(...text.split(/\s+/).map(Number));
   }
-  const binary = realpathSync(hostBinary);
+  const binary = realpathSync(program);
   for (const pid of children) {
     try {
       if (readlinkSync(`/proc/${pid}/exe`) === binary) return pid;
@@ -67,15 +69,22 @@ export interface StartOptions {
    * past it fails with EFBIG, as on a full disk.
    */
   fileSizeLimit?: number;
+  /** Another build of the program (an installed package's, the next release) instead of the test build. */
+  binary?: string;
+  /** Arguments after `--automation`. */
+  args?: string[];
+  /** Added to the environment of the driver and so of the host. */
+  env?: Record<string, string>;
 }
 
 /** The host binary, or a wrapper that starts it under the options' limits (exec, so the pid stays). */
 function launcher(home: string, options: StartOptions): string {
-  if (options.fileSizeLimit === undefined) return hostBinary;
+  const binary = options.binary ?? hostBinary;
+  if (options.fileSizeLimit === undefined) return binary;
   const wrapper = path.join(home, 'velmora-limited.sh');
   writeFileSync(
     wrapper,
-    `#!/bin/sh\ntrap '' XFSZ\nexec prlimit --fsize=${options.fileSizeLimit} -- '${hostBinary}' "$@"\n`,
+    `#!/bin/sh\ntrap '' XFSZ\nexec prlimit --fsize=${options.fileSizeLimit} -- '${binary}' "$@"\n`,
   );
   chmodSync(wrapper, 0o755);
   return wrapper;
@@ -99,12 +108,14 @@ export async function startApp(reuseHome?: string, options: StartOptions = {}): 
     XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_DATA_HOME: path.join(home, '.local/share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
+    ...options.env,
   };
   mkdirSync(env.XDG_CONFIG_HOME, { recursive: true });
+  const program = options.binary ?? hostBinary;
   const driver = await Driver.start(env);
   let session: Session;
   try {
-    session = await driver.newSession(launcher(home, options), ['--automation']);
+    session = await driver.newSession(launcher(home, options), ['--automation', ...(options.args ?? [])]);
     await session.run(`
       for (let i = 0; i < 200; i++) {
         if (performance.getEntriesByName('vmd-ready').length) return;
@@ -120,17 +131,18 @@ export async function startApp(reuseHome?: string, options: StartOptions = {}): 
     session,
     home,
     documents: path.join(home, 'Documents'),
+    env,
     async stop() {
       // A window the session does not own (the external map window) keeps the host running after
       // the session ends; the home must not be removed under a live host.
-      const pid = hostChildOf(driver.pid);
+      const pid = hostChildOf(driver.pid, program);
       await session.close();
       await driver.stop();
       if (pid !== null) await endProcess(pid);
       removeHome();
     },
     async kill() {
-      const pid = hostChildOf(driver.pid);
+      const pid = hostChildOf(driver.pid, program);
       if (pid === null) throw new Error('the host process was not found');
       process.kill(pid, 'SIGKILL');
       await waitForExit(pid);

@@ -6,6 +6,7 @@ import path from 'node:path';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { fakeAppImage, startUpdateServer, type UpdateServer } from '../support/update-server';
 import { buildDir, startApp, testOutput, type RunningApp } from './harness';
+import { checkForUpdate, installOffered } from './update-flow';
 
 // The test profile's endpoint, authority file and install target (config/settings.json, relative to
 // the CMake build folder).
@@ -30,31 +31,8 @@ function manifest(version: string, pkg: { url: string; signature: string }, extr
   };
 }
 
-/** Runs the about window's check as a user would and waits until it is idle; the status line comes back. */
-async function check(): Promise<{ status: string; button: string }> {
-  return app.session.run(`
-    app.checkForUpdates();
-    for (let i = 0; i < 300 && app.getUpdateState().busy; i++) await new Promise((r) => setTimeout(r, 50));
-    return { status: document.getElementById('update-status').textContent,
-             button: document.getElementById('btn-check-update').textContent };`);
-}
-
-/** Presses the install button, answers its question with OK, and waits until the install ends. */
-async function install(): Promise<{ status: string; button: string; events: { downloaded: number; total: number | null }[] }> {
-  return app.session.run(`
-    const events = [];
-    const off = await window.__VELMORA__.listen('update-progress', (m) => events.push(m.payload));
-    document.getElementById('btn-check-update').click();
-    for (let i = 0; i < 100 && !document.getElementById('modal-dialog').classList.contains('open'); i++)
-      await new Promise((r) => setTimeout(r, 20));
-    const question = document.getElementById('modal-dialog-message').textContent;
-    app.dialogOk();
-    await new Promise((r) => setTimeout(r, 50));
-    for (let i = 0; i < 600 && app.getUpdateState().busy; i++) await new Promise((r) => setTimeout(r, 50));
-    await off();
-    return { question, events, status: document.getElementById('update-status').textContent,
-             button: document.getElementById('btn-check-update').textContent };`);
-}
+const check = () => checkForUpdate(app);
+const install = () => installOffered(app);
 
 beforeAll(async () => {
   server = await startUpdateServer({ stateDir, port: UPDATE_PORT });
@@ -147,8 +125,8 @@ describe('an offered update', () => {
 });
 
 describe('bad input is refused and nothing is installed', () => {
-  const offeredThenInstalled = async (pkgName: string, options: Parameters<UpdateServer['addPackage']>[2]) => {
-    const pkg = server.addPackage(pkgName, fakeAppImage(512 * 1024), options);
+  const offeredThenInstalled = async (pkgName: string, options: Parameters<UpdateServer['addPackage']>[2], bytes = fakeAppImage(512 * 1024)) => {
+    const pkg = server.addPackage(pkgName, bytes, options);
     server.answer = { status: 200, json: manifest('0.9.20', pkg) };
     expect((await check()).button).toBe('⬇ Установить 0.9.20');
     return install();
@@ -158,8 +136,10 @@ describe('bad input is refused and nothing is installed', () => {
     ['a package signed by another key', 'other-key.AppImage', { key: 'other' as const }, /^✗ The update is signed with another key/],
     ['a tampered package', 'tampered.AppImage', { tamper: true }, /^✗ The update package does not match its signature$/],
     ['a truncated download', 'truncated.AppImage', { truncate: true }, /^✗ Downloading the update failed: /],
-  ])('%s', async (_name, pkgName, options, want) => {
-    const failed = await offeredThenInstalled(pkgName, options);
+    ['an AppImage for another processor', 'arm.AppImage', {}, /^✗ The downloaded AppImage is a program for another processor, not x86_64$/, fakeAppImage(4096, 0x61, { machine: 183 })],
+    ['an AppImage that is no executable', 'object.AppImage', {}, /^✗ The downloaded AppImage is not an executable program$/, fakeAppImage(4096, 0x61, { type: 1 })],
+  ])('%s', async (_name, pkgName, options, want, bytes?: Buffer) => {
+    const failed = await offeredThenInstalled(pkgName, options, bytes);
     expect(failed.status).toMatch(want);
     // The pending update stays: the button still offers it.
     expect(failed.button).toBe('⬇ Установить 0.9.20');

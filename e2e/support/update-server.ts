@@ -138,8 +138,22 @@ export async function startUpdateServer({ stateDir, port }: { stateDir: string; 
   return state;
 }
 
-/** Bytes that look like an AppImage (ELF with the type-2 AppImage mark) followed by `size` bytes of payload. */
-export function fakeAppImage(size: number, fill = 0x61): Buffer {
-  const head = Buffer.from([0x7f, 0x45, 0x4c, 0x46, 0x02, 0x01, 0x01, 0x00, 0x41, 0x49, 0x02]);
+/**
+ * Bytes that look like an AppImage: the 64-byte header of an x86-64 executable with the type-2
+ * AppImage mark, followed by `size` bytes of payload. `machine` and `type` make one this machine
+ * cannot run (183 = aarch64; type 1 = a relocatable object).
+ */
+export function fakeAppImage(size: number, fill = 0x61, { machine = 62, type = 2 } = {}): Buffer {
+  const head = Buffer.alloc(64);
+  Buffer.from([0x7f, 0x45, 0x4c, 0x46, 0x02, 0x01, 0x01, 0x00, 0x41, 0x49, 0x02]).copy(head);
+  head.writeUInt16LE(type, 16);
+  head.writeUInt16LE(machine, 18);
   return Buffer.concat([head, Buffer.alloc(size, fill)]);
+}
+
+/** A real program made an AppImage-layout file: the type-2 mark written into its ELF header's padding. */
+export function markAsAppImage(program: Buffer): Buffer {
+  const bytes = Buffer.from(program);
+  Buffer.from([0x41, 0x49, 0x02]).copy(bytes, 8);
+  return bytes;
 }

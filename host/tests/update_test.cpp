@@ -179,6 +179,51 @@ TEST(Installer, TellsPackagesApart) {
   EXPECT_EQ(appImageTarget("/t/x", "/opt/Velmora.AppImage"), "/t/x");
 }
 
+// The first 64 bytes of an ELF64 little-endian file with the AppImage mark: type and machine set.
+std::string elfHead(unsigned type, unsigned machine, char elfClass = 2) {
+  std::string head(64, '\0');
+  head.replace(0, 11, std::string("\x7f" "ELF\x02\x01\x01\x00" "AI\x02", 11));
+  head[4] = elfClass;
+  head[16] = static_cast<char>(type);
+  head[18] = static_cast<char>(machine & 0xff);
+  head[19] = static_cast<char>(machine >> 8);
+  return head;
+}
+
+TEST(Installer, RefusesAnAppImageThisMachineCannotRun) {
+  EXPECT_EQ(appImageProblem(elfHead(2, 62)), std::nullopt);
+  EXPECT_EQ(appImageProblem(elfHead(3, 62)), std::nullopt);
+  struct Case {
+    std::string head;
+    const char* says;
+  } cases[] = {
+      {elfHead(2, 183), "another processor"},        // an aarch64 build
+      {elfHead(2, 62, 1), "another processor"},      // 32-bit
+      {elfHead(1, 62), "not an executable"},         // a relocatable object
+      {elfHead(4, 62), "not an executable"},         // a core dump
+      {elfHead(2, 62).substr(0, 20), "no ELF header"},  // cut short
+      {"#!/bin/sh\necho hi\n" + std::string(50, ' '), "no ELF header"},
+  };
+  for (const auto& c : cases) {
+    auto problem = appImageProblem(c.head);
+    ASSERT_TRUE(problem) << c.says;
+    EXPECT_NE(problem->find(c.says), std::string::npos) << *problem;
+  }
+}
+
+TEST(Installer, AcceptsOnlyPackagesOfThisArchitecture) {
+  EXPECT_EQ(architectureProblem(PackageKind::Deb, "amd64"), std::nullopt);
+  EXPECT_EQ(architectureProblem(PackageKind::Deb, "all"), std::nullopt);
+  EXPECT_EQ(architectureProblem(PackageKind::Rpm, "x86_64"), std::nullopt);
+  EXPECT_EQ(architectureProblem(PackageKind::Rpm, "noarch"), std::nullopt);
+  EXPECT_EQ(architectureProblem(PackageKind::Deb, "arm64"),
+            "The update package is for another architecture (arm64), this system is amd64");
+  // Each tool's own names: an rpm's "amd64" is no x86_64, a deb's "x86_64" no amd64.
+  EXPECT_NE(architectureProblem(PackageKind::Rpm, "amd64"), std::nullopt);
+  EXPECT_NE(architectureProblem(PackageKind::Deb, "x86_64"), std::nullopt);
+  EXPECT_NE(architectureProblem(PackageKind::Deb, "noarch"), std::nullopt);
+}
+
 // A fake privilege prompt on PATH records its arguments and exits with the status the test sets.
 class PrivilegePrompt : public TempDirTest {
  protected:

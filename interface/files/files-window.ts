@@ -8,6 +8,7 @@ import { loadRememberedFolders } from '../shell/dialog-folders';
 import { FILE_FORMATS, importText, type FileFormat } from './file-formats';
 import { applyGpxRoutes, applyGpxTracks } from './import';
 import { installFileDrop, openFile, type FileReader } from './open-flow';
+import { installNamedFiles } from './named-files';
 import { renderLoadedSourceFiles } from './registry-list';
 import { saveExport } from './save-flow';
 
@@ -93,6 +94,7 @@ export function installDialogFolders(): void {
 /** hook "files dropped onto the map": the drop target, the files window's list and Ctrl+S */
 export function installFileFlow(): void {
   installFileDrop();
+  installNamedFiles();
   onModalOpen('modal-files', renderLoadedSourceFiles);
   setToolHooks({ openSaveGpxDialog });
 }

@@ -6,6 +6,7 @@ import { dialogFolders, rememberOpenDir } from '../shell/dialog-folders';
 import { acceptExtensions, dialogPaths, joinPath, lastPathComponent } from '../shell/dialog-paths';
 import { installOfflineMapBrowserFile, isOfflineMapFileName } from '../maps';
 import { hostBridge } from '../shell/host';
+import { errorText } from '../shell/error-text';
 import { showToast } from '../shell/toast';
 import { getWorkingDirectory } from '../workspace';
 import { droppedFileReader, FILE_FORMATS, importText, isOziDecoded, openSubfolder } from './file-formats';
@@ -94,6 +95,24 @@ export async function openDroppedFile(file: File): Promise<void> {
     importText(FILE_FORMATS[choice.reader], await readPickedFile(file), file.name, { format: choice.reader });
   } catch (error) {
     console.warn(`Reading ${file.name} failed:`, error);
+  }
+}
+
+/** A file the host names by its path (the program's command line, or a second start's). */
+export async function openHostFile(path: string): Promise<void> {
+  const name = lastPathComponent(path);
+  const choice = droppedFileReader(name);
+  if ('toast' in choice) {
+    showToast(choice.toast);
+    return;
+  }
+  const files = hostBridge()?.files;
+  if (!files?.readTextFile || !files.readFile) return;
+  try {
+    const text = isOziDecoded(name) ? decodeOziBytes(await files.readFile.call(files, path)) : await files.readTextFile.call(files, path);
+    importText(FILE_FORMATS[choice.reader], text, name, { path, format: normalizeFileFormat(name) });
+  } catch (error) {
+    showToast(`❌ Не удалось открыть файл ${name}: ${errorText(error)}`);
   }
 }
 

@@ -29,6 +29,7 @@ export {
   getOfflineTileImage,
   importOfflineMapFile,
   installOfflineMapBrowserFile,
+  installOfflineMapFromPath,
   installOfflineMaps,
   isOfflineMapFileName,
   scanOfflineMaps,

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +139,104 @@ std::optional<std::string> privilegedInstallResult(int exitStatus, const std::st
   // pkexec: 126 when the prompt was dismissed, 127 when authorisation failed.
   if (exitStatus == 126 || exitStatus == 127) return std::string(kAuthFailedText);
   return "The package installation failed: " + tool + " exited with status " + std::to_string(exitStatus);
+}
+
+// This machine's names: Debian's and RPM's architecture, the ELF machine number.
+struct Machine {
+  const char* deb;
+  const char* rpm;
+  unsigned elf;
+};
+#if defined(__x86_64__)
+constexpr Machine kThisMachine{"amd64", "x86_64", 62};
+#elif defined(__aarch64__)
+constexpr Machine kThisMachine{"arm64", "aarch64", 183};
+#else
+constexpr Machine kThisMachine{"unknown", "unknown", 0};
+#endif
+
+std::optional<std::string> appImageProblem(std::string_view head) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+  if (head.size() < 64 || !head.starts_with("\x7f" "ELF")) return "The downloaded AppImage is not a program (no ELF header)";
+  // e_ident: class 2 = 64-bit, data 1 = little-endian; e_type (16) 2 = executable, 3 = position-independent.
+  unsigned type = byte(16) | byte(17) << 8;
+  unsigned machine = byte(18) | byte(19) << 8;
+  if (type != 2 && type != 3) return "The downloaded AppImage is not an executable program";
+  if (byte(4) != 2 || byte(5) != 1 || machine != kThisMachine.elf)
+    return std::string("The downloaded AppImage is a program for another processor, not ") + kThisMachine.rpm;
+  return std::nullopt;
+}
+
+const char* debArchitecture() { return kThisMachine.deb; }
+const char* rpmArchitecture() { return kThisMachine.rpm; }
+
+std::optional<std::string> architectureProblem(PackageKind kind, std::string_view arch) {
+  std::string_view native = kind == PackageKind::Rpm ? rpmArchitecture() : debArchitecture();
+  std::string_view any = kind == PackageKind::Rpm ? "noarch" : "all";
+  if (arch == native || arch == any) return std::nullopt;
+  return "The update package is for another architecture (" + std::string(arch) + "), this system is " +
+         std::string(native);
+}
+
+std::optional<std::string> packageArchitecture(PackageKind kind, const std::string& file, std::string* error) {
+  std::vector<std::string> argv;
+  if (kind == PackageKind::Deb)
+    argv = {"dpkg-deb", "--field", file, "Architecture"};
+  else if (kind == PackageKind::Rpm)
+    argv = {"rpm", "-qp", "--nosignature", "--qf", "%{ARCH}", file};
+  else
+    return std::string();
+  auto out = runAndCapture(argv, error);
+  if (!out) return std::nullopt;
+  std::string arch = *out;
+  while (!arch.empty() && std::isspace(static_cast<unsigned char>(arch.back()))) arch.pop_back();
+  if (arch.empty()) {
+    *error = "The update package names no architecture";
+    return std::nullopt;
+  }
+  return arch;
+}
+
+std::optional<std::string> runAndCapture(const std::vector<std::string>& argv, std::string* error) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    *error = "Cannot start " + argv[0] + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (rc != 0) {
+    ::close(pipeFds[0]);
+    *error = "Cannot start " + argv[0] + ": " + std::strerror(rc);
+    return std::nullopt;
+  }
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (out.size() < 64 * 1024) out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *error = argv[0] + " could not read the update package";
+    return std::nullopt;
+  }
+  return out;
 }
 
 std::optional<std::string> replaceFile(const std::string& staged, const std::string& target) {

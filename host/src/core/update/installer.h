@@ -25,6 +25,20 @@ PackageKind installedKind(std::string_view override, const char* appImageEnv, co
 // the running executable.
 std::string appImageTarget(std::string_view override, const char* appImageEnv);
 
+// Why an AppImage's first bytes (at least the 64 of the ELF header) are no program this machine
+// runs (another processor, not 64-bit little-endian, not an executable), or nullopt.
+std::optional<std::string> appImageProblem(std::string_view head);
+
+// The package architecture names of this machine: Debian's ("amd64") and RPM's ("x86_64").
+const char* debArchitecture();
+const char* rpmArchitecture();
+
+// Why a .deb or .rpm of architecture `arch` does not install here, or nullopt ("all"/"noarch" do).
+std::optional<std::string> architectureProblem(PackageKind kind, std::string_view arch);
+
+// The architecture a package file declares, read with dpkg-deb or rpm; nullopt with `error`.
+std::optional<std::string> packageArchitecture(PackageKind kind, const std::string& file, std::string* error);
+
 inline constexpr const char* kAuthFailedText = "Authentication failed or was cancelled";
 
 // The command line that installs `file` as root; the first word is the privilege prompt.
@@ -35,6 +49,10 @@ std::optional<std::string> privilegedInstallResult(int exitStatus, const std::st
 
 // Runs the command and waits; the exit status, or -1 with `error` when it could not start.
 int runAndWait(const std::vector<std::string>& argv, std::string* error);
+
+// Runs the command and gives what it printed on its standard output (up to 64 KiB), or nullopt with
+// `error` when it could not start or did not exit with 0.
+std::optional<std::string> runAndCapture(const std::vector<std::string>& argv, std::string* error);
 
 // Finds a program on PATH.
 bool onPath(const std::string& program);

@@ -214,11 +214,17 @@ std::optional<std::string> Updater::install(std::uint64_t rid, const std::functi
   PackageKind got = sniffPackage(head, m.url);
   if (appImage) {
     if (got != PackageKind::AppImage) return "The downloaded update is not an AppImage";
+    if (auto problem = appImageProblem(head)) return problem;
     if (auto e = replaceFile(file.string(), target)) return e;
   } else {
     PackageKind want = kind == PackageKind::None ? got : kind;
     if (want != PackageKind::Deb && want != PackageKind::Rpm) return "The downloaded update is not a package this system installs";
     if (got != want) return "The downloaded update is not a ." + kindName(want) + " package";
+    // Refused here, before the privilege prompt: the package tool's own refusal would only tell its status.
+    std::string archError;
+    auto arch = packageArchitecture(want, file.string(), &archError);
+    if (!arch) return archError;
+    if (auto problem = architectureProblem(want, *arch)) return problem;
     auto argv = privilegedInstallCommand(want, file.string(), onPath("apt-get"));
     std::string startError;
     int status = runAndWait(argv, &startError);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "build_config.h"
 #include "core/base/storage_quota.h"
 #include "core/files/file_service.h"
 #include "core/offline/tile_writer.h"
@@ -80,9 +81,45 @@ void Application::registerOperations() {
   commands::registerAll(dispatcher_.registry(), *this);
 }
 
+namespace {
+
+// Command-line names as GIO reads them: relative to this process's working folder.
+std::vector<GFile*> commandLineFiles(const std::vector<std::string>& names) {
+  std::vector<GFile*> files;
+  for (const auto& name : names) files.push_back(g_file_new_for_commandline_arg(name.c_str()));
+  return files;
+}
+
+void unrefAll(std::vector<GFile*>& files) {
+  for (GFile* f : files) g_object_unref(f);
+  files.clear();
+}
+
+}  // namespace
+
 int Application::run() {
   // Measured: renders correctly here and keeps the web process 65-100 MB smaller.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+
+  // The window shell; without a display there is nothing to retry.
+  if (!gtk_init_check(nullptr, nullptr)) fatal("cannot start the window system (is DISPLAY set?)");
+  g_set_prgname(build::kAppId);
+
+  // One instance per session: a second start hands its files to the running one and ends, before it
+  // touches anything the first one owns. WebKitWebDriver starts its own instance beside any running
+  // one unless the test asks for the single instance.
+  int flags = G_APPLICATION_HANDLES_OPEN;
+  if (options_.automation && !options_.singleInstance) flags |= G_APPLICATION_NON_UNIQUE;
+  gtk_ = gtk_application_new(build::kAppId, static_cast<GApplicationFlags>(flags));
+  g_signal_connect(gtk_, "activate", G_CALLBACK(onActivate), this);
+  g_signal_connect(gtk_, "open", G_CALLBACK(onOpen), this);
+  GError* registerError = nullptr;
+  if (!g_application_register(G_APPLICATION(gtk_), nullptr, &registerError)) {
+    std::string why = registerError ? registerError->message : "unknown error";
+    g_clear_error(&registerError);
+    fatal("cannot register the application: " + why);
+  }
+  if (g_application_get_is_remote(G_APPLICATION(gtk_))) return handOver();
 
   // 1. Services and commands, 2. the compiled-in context.
   registerOperations();
@@ -94,31 +131,79 @@ int Application::run() {
     fatal(std::string("cannot load the application context: ") + e.what());
   }
   bridge_ = std::make_unique<bridge::BridgeHost>(dispatcher_, bridge::Permissions::appOrigin());
-
-  // 3. The window shell; without a display there is nothing to retry.
-  if (!gtk_init_check(nullptr, nullptr)) fatal("cannot start the window system (is DISPLAY set?)");
-  g_set_prgname(context_.identity.identifier.c_str());
   g_set_application_name(context_.identity.product.c_str());
   gtk_window_set_default_icon(context_.windowIcon);
 
-  // Non-unique: WebKitWebDriver starts its own instance beside any running one.
-  gtk_ = gtk_application_new(context_.identity.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
-  g_signal_connect(gtk_, "activate", G_CALLBACK(onActivate), this);
-
-  // 4. Until the last window closes. Our own options are already parsed.
+  // 3. Until the last window closes. Our own options are already parsed; the files of this start
+  // are opened once the window exists.
   char* argv0[] = {const_cast<char*>(options_.argv.empty() ? "velmora-desktop" : options_.argv[0].c_str()), nullptr};
   int status = g_application_run(G_APPLICATION(gtk_), 1, argv0);
   return exitCode_ ? *exitCode_ : status;
 }
 
-void Application::onActivate(GtkApplication*, gpointer data) {
-  auto* self = static_cast<Application*>(data);
-  if (self->window_) {
-    gtk_window_present(self->window_->window());
+int Application::handOver() {
+  // GApplication's own run sends the files (resolved in this process's working folder) or an
+  // activation to the running instance, waits until the request has left and unregisters.
+  std::vector<char*> argv{const_cast<char*>(options_.argv.empty() ? "velmora-desktop" : options_.argv[0].c_str())};
+  if (!options_.files.empty()) argv.push_back(const_cast<char*>("--"));
+  for (auto& file : options_.files) argv.push_back(file.data());
+  argv.push_back(nullptr);
+  return g_application_run(G_APPLICATION(gtk_), static_cast<int>(argv.size() - 1), argv.data());
+}
+
+void Application::ensureMainWindow() {
+  if (window_ && window_->window()) {
+    gtk_window_present(window_->window());
     return;
   }
+  // The first start, or the main window was closed while the map window kept the process: a new one,
+  // whose page must get ready before it is handed files.
+  window_.reset();
+  pageReady_ = false;
   std::string error;
-  if (!self->createMainWindow(&error)) fatal("cannot create the main window: " + error);
+  if (!createMainWindow(&error)) fatal("cannot create the main window: " + error);
+  if (!options_.files.empty()) {
+    std::vector<GFile*> files = commandLineFiles(options_.files);
+    options_.files.clear();
+    openFiles(files.data(), static_cast<int>(files.size()));
+    unrefAll(files);
+  }
+}
+
+void Application::onActivate(GtkApplication*, gpointer data) { static_cast<Application*>(data)->ensureMainWindow(); }
+
+void Application::onOpen(GApplication*, GFile** files, gint count, gchar*, gpointer data) {
+  auto* self = static_cast<Application*>(data);
+  self->ensureMainWindow();
+  self->openFiles(files, count);
+}
+
+void Application::openFiles(GFile** files, int count) {
+  for (int i = 0; i < count; ++i) {
+    char* path = g_file_get_path(files[i]);
+    if (!path) {
+      char* uri = g_file_get_uri(files[i]);
+      g_warning("not a local file, not opened: %s", uri);
+      g_free(uri);
+      continue;
+    }
+    // Named by the user, like a file chosen in the open dialog: the page may read it for this run.
+    scope_->grant(path, false);
+    filesToOpen_.emplace_back(path);
+    g_free(path);
+  }
+  deliverFiles();
+}
+
+void Application::pageReady() {
+  pageReady_ = true;
+  deliverFiles();
+}
+
+void Application::deliverFiles() {
+  if (!pageReady_ || filesToOpen_.empty()) return;
+  emit("main", "open-files", {{"paths", filesToOpen_}});
+  filesToOpen_.clear();
 }
 
 WebKitWebContext* Application::createWebContext() {
@@ -167,7 +252,7 @@ WebKitWebContext* Application::createWebContext() {
 }
 
 bool Application::createMainWindow(std::string* error) {
-  web_ = createWebContext();
+  if (!web_) web_ = createWebContext();
   if (!web_) {
     *error = "cannot create the web context";
     return false;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/worker_pool.h"
 #include "core/bridge/dispatcher.h"
@@ -72,6 +73,9 @@ class Application {
   // Delivers an event to the page of the window with that label; an empty target means every window
   // with a bridge.
   void emit(std::string_view target, const std::string& event, const nlohmann::json& payload);
+  // The page has loaded and listens: files named on the command line (of this start or a later
+  // one) reach it as the event open-files {paths}.
+  void pageReady();
   // Ends the main loop; run() returns `code`.
   void quit(int code);
 
@@ -80,6 +84,12 @@ class Application {
 
  private:
   static void onActivate(GtkApplication* gtk, gpointer self);
+  static void onOpen(GApplication* gtk, GFile** files, gint count, gchar* hint, gpointer self);
+  // A second start: the files (or a wish to see the window) go to the running instance.
+  int handOver();
+  void ensureMainWindow();
+  void openFiles(GFile** files, int count);
+  void deliverFiles();
   bool createMainWindow(std::string* error);
   WebKitWebContext* createWebContext();
 
@@ -94,6 +104,8 @@ class Application {
   GtkApplication* gtk_ = nullptr;
   WebKitWebContext* web_ = nullptr;
   std::optional<int> exitCode_;
+  bool pageReady_ = false;
+  std::vector<std::string> filesToOpen_;  // until the page is ready
   // Last: joined first on destruction, while everything its jobs may touch still exists.
   std::unique_ptr<Workers> workers_;
 };

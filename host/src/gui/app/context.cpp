@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "build_config.h"
+#include "gui/app/version.h"
 
 namespace velmora::app {
 
@@ -11,7 +12,7 @@ extern const std::size_t kWindowIconSize;
 
 AppContext loadContext() {
   AppContext ctx;
-  ctx.identity = {build::kProduct, build::kVersion, build::kAppId, build::kScheme};
+  ctx.identity = {build::kProduct, runningVersion(), build::kAppId, build::kScheme};
   ctx.mainWindow = {
       .label = "main",
       .title = "🧭 " + ctx.identity.product + " v" + ctx.identity.version,

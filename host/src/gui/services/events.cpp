@@ -69,12 +69,14 @@ void registerEvents(app::Application& app) {
   });
   registry.add("events.emit", [state, &app](const Call& call, Reply reply) {
     std::string event = eventName(call);
-    if (event == "vmd-ready" && !state->readyReported) {
-      state->readyReported = true;
-      if (app.options().reportReady) {
+    if (event == "vmd-ready") {
+      if (app.options().reportReady && !state->readyReported) {
         std::printf("velmora: ready %lld\n", msSinceProcessStart());
         std::fflush(stdout);
       }
+      state->readyReported = true;
+      // Every load of the document: a main window made again has a new page.
+      app.pageReady();
     }
     app.emit("", event, args::value(call.args, "payload"));
     reply.ok();
