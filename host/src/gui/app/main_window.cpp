@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "core/opener/opener_filter.h"
+#include "gui/app/version.h"
 #include "gui/bridge/bridge_host.h"
 #include "gui/services/services.h"
 
@@ -40,7 +41,7 @@ MainWindow::MainWindow(GtkApplication* app, WebKitWebContext* web, bridge::Bridg
   // follows the engine's usual agent (a product token has no spaces).
   std::string product = build::kProduct;
   for (char& c : product) c = c == ' ' ? '-' : c;
-  webkit_settings_set_user_agent_with_application_details(settings, product.c_str(), build::kVersion);
+  webkit_settings_set_user_agent_with_application_details(settings, product.c_str(), app::runningVersion());
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   // window.close() or the automation session ending: the window goes, and with the last one the process.
