@@ -24,7 +24,7 @@ const lat = (y: number, z: number) => (Math.atan(Math.sinh(Math.PI * (1 - (2 * y
 
 const percentile = (sorted: number[], p: number) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 
-/** Writes records of the cache's shape straight into its store, in transactions of 500. */
+/** Writes records of the cache's shape (bytes and type) straight into its store, in transactions of 500. */
 async function fill(app: RunningApp, urls: string[], claimedSize: number | null): Promise<number> {
   let ms = 0;
   for (let i = 0; i < urls.length; i += 2000) ms += await fillPart(app, urls.slice(i, i + 2000), claimedSize, i);
@@ -42,8 +42,7 @@ async function fillPart(app: RunningApp, urls: string[], claimedSize: number | n
          const tx = db.transaction('tiles', 'readwrite');
          const store = tx.objectStore('tiles');
          for (const [k, url] of urls.slice(i, i + 500).entries()) {
-           const blob = new Blob([png], { type: 'image/png' });
-           store.put({ url, blob, size: claimed ?? blob.size, layerName: 'OpenStreetMap', lastAccess: first + i + k, accessCount: 1, createdAt: first + i + k });
+           store.put({ url, bytes: png.buffer.slice(0), type: 'image/png', size: claimed ?? png.byteLength, layerName: 'OpenStreetMap', lastAccess: first + i + k, accessCount: 1, createdAt: first + i + k });
          }
          tx.oncomplete = res; tx.onerror = () => rej(tx.error);
        });

@@ -129,6 +129,29 @@ describe('reading and storing', () => {
     expect([...byUrl.values()].filter((r) => r.url !== 't0' && (r.lastAccess !== 7000 || r.accessCount !== 2))).toEqual([]);
   });
 
+  it('keeps bytes, not blobs; a record of an older run that holds a blob is read and rewritten with its bytes', async () => {
+    const { cache, clock } = rig();
+    await cache.open();
+    await cache.put('new', tile('fresh'), 'L');
+    const tx = cache.db!.transaction(TILE_STORE, 'readwrite');
+    tx.objectStore(TILE_STORE).put({ url: 'old', blob: tile('kept'), size: 4, layerName: 'L', lastAccess: 500, accessCount: 3, createdAt: 1 });
+    await new Promise((r) => (tx.oncomplete = r));
+    clock.now = 9000;
+    const [fresh, kept] = [await cache.get('new'), await cache.get('old')];
+    expect([await fresh!.text(), fresh!.type, await kept!.text(), kept!.type]).toEqual(['fresh', 'image/png', 'kept', 'image/png']);
+    await cache.flushAccess();
+    const byUrl = new Map((await records(cache)).map((r) => [r.url, r]));
+    for (const url of ['new', 'old']) {
+      const r = byUrl.get(url)!;
+      expect(r.blob).toBeUndefined();
+      expect(r.bytes).toBeInstanceOf(ArrayBuffer);
+      expect(r.type).toBe('image/png');
+      expect(r.lastAccess).toBe(9000);
+    }
+    expect(byUrl.get('old')).toMatchObject({ accessCount: 4, size: 4, createdAt: 1 });
+    expect(new TextDecoder().decode(byUrl.get('old')!.bytes)).toBe('kept');
+  });
+
   it('lists layers largest first and clears everything', async () => {
     const { cache } = rig();
     await cache.open();

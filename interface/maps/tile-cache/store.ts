@@ -1,5 +1,5 @@
 // The persistent tile cache in the web view's IndexedDB: one record per tile address with its
-// image blob, running totals of size and count, least-recently-used eviction, and the settings.
+// image bytes, running totals of size and count, least-recently-used eviction, and the settings.
 // No operation ever rejects: background work only logs.
 import { evictionTarget, needsEviction } from './eviction';
 import { PrefetchWorker, type PrefetchFetch } from './prefetch';
@@ -19,15 +19,23 @@ export const ACCESS_FLUSH_MAX_PENDING = 256;
 export const ACCESS_FLUSH_CHUNK = 16;
 /**
  * Records read per transaction by the full scan, and deleted per transaction by an eviction pass.
- * A record costs this WebKitGTK about a millisecond either way, so a pass over a full cache takes
- * minutes; in short transactions the hits and stores of the shown map go on between them.
+ * A pass over a full cache takes a while even so; in short transactions the hits and stores of the
+ * shown map go on between them.
  */
 export const SCAN_CHUNK = 500;
 export const EVICT_CHUNK = 500;
 
+/**
+ * The image is kept as its bytes and media type. A Blob in a record costs this WebKitGTK a lookup
+ * that grows with the store: with 100,000 tiles a pass over the store took 9 ms a record (1.4 ms
+ * with 20,000, 0.13 ms with bytes) and every hit waited for it. Records of older runs hold `blob`;
+ * they are read as before and rewritten with bytes at their next hit.
+ */
 export interface TileRecord {
   url: string;
-  blob: Blob;
+  bytes?: ArrayBuffer;
+  type?: string;
+  blob?: Blob;
   size: number;
   layerName: string;
   lastAccess: number;
@@ -82,7 +90,8 @@ export class TileCache {
   private scanning: Promise<void> | null = null;
   /** Bumped by a clear, so that a scan which began before it does not bring back its totals. */
   private clears = 0;
-  private readonly touches = new Map<string, { read: TileRecord; blob: Blob; at: number; hits: number }>();
+  /** Hits waiting for their access time; `bytes` only for a record still holding a blob. */
+  private readonly touches = new Map<string, { read: TileRecord; bytes: ArrayBuffer | null; type: string; at: number; hits: number }>();
   private touchTimer: ReturnType<typeof setTimeout> | null = null;
   private firstTouchAt = 0;
   private readonly prefetcher: PrefetchWorker;
@@ -227,11 +236,11 @@ export class TileCache {
   }
 
   /**
-   * The cached blob, or null; a hit refreshes the record's access time and count.
+   * The cached tile as a blob made in memory, or null; a hit refreshes the record's access time
+   * and count.
    *
-   * The blob handed out and written back is a copy in memory: in this WebKitGTK a blob read from
-   * IndexedDB and put back into it breaks, in the record and in the page, so the record is never
-   * rewritten with the blob it was read with.
+   * In this WebKitGTK a blob read from IndexedDB and put back into it breaks, in the record and in
+   * the page, so a record still holding a blob is rewritten with its bytes, never with that blob.
    */
   async get(url: string): Promise<Blob | null> {
     const db = this.db;
@@ -239,11 +248,16 @@ export class TileCache {
     try {
       const tx = db.transaction(TILE_STORE, 'readonly');
       const record = (await result(tx.objectStore(TILE_STORE).get(url))) as TileRecord | undefined;
-      if (record?.blob) {
-        const blob = new Blob([await record.blob.arrayBuffer()], { type: record.blob.type });
+      if (record?.bytes instanceof ArrayBuffer) {
         this._sessionHits++;
-        this.touch(record, blob);
-        return blob;
+        this.touch(record, null, record.type ?? '');
+        return new Blob([record.bytes], { type: record.type ?? '' });
+      }
+      if (record?.blob) {
+        const bytes = await record.blob.arrayBuffer();
+        this._sessionHits++;
+        this.touch(record, bytes, record.blob.type);
+        return new Blob([bytes], { type: record.blob.type });
       }
     } catch (error) {
       console.warn('TileCache: read failed', error);
@@ -257,7 +271,7 @@ export class TileCache {
    * blob and holds the reads of the store behind it, so writing during a pan made the hits wait.
    * Repeated hits of one tile add up to one write.
    */
-  private touch(read: TileRecord, blob: Blob): void {
+  private touch(read: TileRecord, bytes: ArrayBuffer | null, type: string): void {
     const now = this.deps.now();
     const pending = this.touches.get(read.url);
     if (pending) {
@@ -265,7 +279,7 @@ export class TileCache {
       pending.hits++;
     } else {
       if (this.touches.size === 0) this.firstTouchAt = now;
-      this.touches.set(read.url, { read, blob, at: now, hits: 1 });
+      this.touches.set(read.url, { read, bytes, type, at: now, hits: 1 });
     }
     if (this.touchTimer) clearTimeout(this.touchTimer);
     const overdue = now - this.firstTouchAt >= ACCESS_FLUSH_MAX_WAIT_MS || this.touches.size >= ACCESS_FLUSH_MAX_PENDING;
@@ -284,13 +298,19 @@ export class TileCache {
       for (let start = 0; start < batch.length; start += ACCESS_FLUSH_CHUNK) {
         const tx = db.transaction(TILE_STORE, 'readwrite');
         const store = tx.objectStore(TILE_STORE);
-        for (const { read, blob, at, hits } of batch.slice(start, start + ACCESS_FLUSH_CHUNK)) {
+        for (const { read, bytes, type, at, hits } of batch.slice(start, start + ACCESS_FLUSH_CHUNK)) {
           const request = store.get(read.url);
           request.onsuccess = () => {
             const now = request.result as TileRecord | undefined;
-            if (now && now.lastAccess === read.lastAccess && now.size === read.size) {
-              store.put({ ...now, blob, lastAccess: at, accessCount: (now.accessCount || 0) + hits });
+            if (!now || now.lastAccess !== read.lastAccess || now.size !== read.size) return;
+            const next: TileRecord = { ...now, lastAccess: at, accessCount: (now.accessCount || 0) + hits };
+            if (!(now.bytes instanceof ArrayBuffer)) {
+              if (!bytes) return;
+              delete next.blob;
+              next.bytes = bytes;
+              next.type = type;
             }
+            store.put(next);
           };
         }
         await done(tx);
@@ -318,14 +338,17 @@ export class TileCache {
     const db = this.db;
     if (!this._enabled || !db) return;
     try {
+      // Read before the transaction: it would end while waiting for the bytes.
+      const bytes = await blob.arrayBuffer();
       const tx = db.transaction(TILE_STORE, 'readwrite');
       const store = tx.objectStore(TILE_STORE);
       const old = (await result(store.get(url))) as TileRecord | undefined;
       const now = this.deps.now();
       const record: TileRecord = {
         url,
-        blob,
-        size: blob.size,
+        bytes,
+        type: blob.type,
+        size: bytes.byteLength,
         layerName: layerName || 'unknown',
         lastAccess: now,
         accessCount: old ? (old.accessCount || 0) + 1 : 1,
