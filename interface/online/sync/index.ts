@@ -1,0 +1,2 @@
+// Server sync: the window, the operations and the start-up pull.
+export { installSync, loadSyncConfig, startupSyncConfiguration, syncActions } from './install';
