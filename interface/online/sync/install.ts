@@ -55,6 +55,12 @@ function serial(op: () => Promise<void>): Promise<void> {
   return run;
 }
 
+/** The configuration once it is loaded (the key may come from the secret service). */
+export async function syncAccount(): Promise<{ email: string; syncKey: string }> {
+  await config.load();
+  return config.get();
+}
+
 export async function loadSyncConfig(): Promise<void> {
   await config.load();
   fillSyncEmail(config.get().email);
