@@ -10,6 +10,9 @@
 #include "cors.h"
 #include "guarded_server.h"
 #include "proxy_routes.h"
+#include "sync_routes.h"
+#include "sync_store.h"
+#include "update_routes.h"
 
 namespace velmora::server {
 
@@ -54,9 +57,21 @@ std::string VelmoraServer::start() {
     std::filesystem::create_directories(options_.dataDir, ec);
     if (ec) return "cannot create the data directory " + options_.dataDir + ": " + ec.message();
   }
+  auto warn = [](const std::string& w) { logLine("warning: " + w); };
   if (!options_.catalogFile.empty()) {
-    catalog_ = std::make_unique<CatalogStore>(options_.catalogFile, [](const std::string& w) { logLine("warning: " + w); });
+    catalog_ = std::make_unique<CatalogStore>(options_.catalogFile, warn);
     if (auto error = catalog_->load(); !error.empty()) return error;
+  }
+  if (!options_.updateManifest.empty()) {
+    manifest_ = std::make_unique<CatalogStore>(options_.updateManifest, warn, manifestDocumentProblem);
+    if (auto error = manifest_->load(); !error.empty()) return error;
+  }
+  if (!options_.dataDir.empty()) {
+    try {
+      sync_ = std::make_unique<SyncStore>(options_.dataDir);
+    } catch (const std::exception& e) {
+      return std::string("cannot open the sync database: ") + e.what();
+    }
   }
 
   CorsPolicy cors(options_.extraOrigins);
@@ -65,6 +80,8 @@ std::string VelmoraServer::start() {
   configure(*web_, "web", cors);
   configure(*live_, "live", cors);
   registerCatalogRoutes(*web_, catalog_.get());
+  registerUpdateRoutes(*web_, manifest_.get());
+  if (sync_) registerSyncRoutes(*web_, *sync_, options_.maxSyncBody);
   registerProxyRoutes(*live_, options_.upstreams, fetch_);
 
   webPort_ = web_->bindTo(options_.bindAddress, options_.webPort);

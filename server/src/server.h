@@ -1,5 +1,5 @@
-// The two listeners of velmora-server: the web API (the maker's web server) and the live API
-// (the live server with its tile proxy). Later endpoint groups register on the same two servers.
+// The two listeners of velmora-server: the web API (the maker's web server: catalogue, sync,
+// update manifest) and the live API (the live server with its tile proxy).
 #pragma once
 
 #include <memory>
@@ -15,6 +15,7 @@ namespace velmora::server {
 
 class CatalogStore;
 class GuardedServer;
+class SyncStore;
 
 class VelmoraServer {
  public:
@@ -36,6 +37,8 @@ class VelmoraServer {
   Options options_;
   TileFetcher fetch_;
   std::unique_ptr<CatalogStore> catalog_;
+  std::unique_ptr<CatalogStore> manifest_;
+  std::unique_ptr<SyncStore> sync_;
   std::unique_ptr<GuardedServer> web_;
   std::unique_ptr<GuardedServer> live_;
   std::thread webThread_;
