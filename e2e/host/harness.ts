@@ -67,6 +67,8 @@ export interface StartOptions {
    * past it fails with EFBIG, as on a full disk.
    */
   fileSizeLimit?: number;
+  /** Variables set (or, with undefined, removed) in the host's environment, e.g. its session bus. */
+  env?: Record<string, string | undefined>;
 }
 
 /** The host binary, or a wrapper that starts it under the options' limits (exec, so the pid stays). */
@@ -93,14 +95,16 @@ export async function startApp(reuseHome?: string, options: StartOptions = {}): 
   const removeHome = () => {
     if (!reuseHome) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
-  const env = {
+  const env: NodeJS.ProcessEnv = {
     ...process.env,
     HOME: home,
     XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_DATA_HOME: path.join(home, '.local/share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
+    ...options.env,
   };
-  mkdirSync(env.XDG_CONFIG_HOME, { recursive: true });
+  for (const [name, value] of Object.entries(env)) if (value === undefined) delete env[name];
+  mkdirSync(path.join(home, '.config'), { recursive: true });
   const driver = await Driver.start(env);
   let session: Session;
   try {

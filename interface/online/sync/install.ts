@@ -4,7 +4,7 @@ import { MAP_SETTINGS } from '../../maps/settings';
 import { vmdConfirm } from '../../shell/dialog';
 import { onModalOpen, openModal } from '../../shell/modals';
 import { readStored, writeStored } from '../../shell/storage';
-import { showToast } from '../../shell/toast';
+import { showToast, TOAST_SHOWN_MS } from '../../shell/toast';
 import { saveState } from '../../workspace';
 import { SYNC_EMAIL_KEY, SyncConfiguration } from './config';
 import { createDeletionTracker } from './deletion-tracker';
@@ -22,7 +22,8 @@ export const SILENT_PULL_DELAY_MS = 2000;
 const config = new SyncConfiguration({
   storage: { read: readStored, write: writeStored },
   keys: hostKeyStore,
-  warn: (message) => showToast(message),
+  // After the toast of the operation that found it, so both are seen.
+  warn: (message) => setTimeout(() => showToast(message), TOAST_SHOWN_MS),
 });
 const deletions = createDeletionTracker();
 

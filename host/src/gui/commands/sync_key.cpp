@@ -18,8 +18,13 @@ constexpr const char* kAccount = "sync";
 
 const SecretSchema* syncKeySchema() {
   static const std::string name = std::string(build::kAppId) + ".SyncKey";
-  static const SecretSchema schema = {
-      name.c_str(), SECRET_SCHEMA_NONE, {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+  static const SecretSchema schema = [] {
+    SecretSchema s{};
+    s.name = name.c_str();
+    s.flags = SECRET_SCHEMA_NONE;
+    s.attributes[0] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return s;
+  }();
   return &schema;
 }
 
