@@ -17,7 +17,7 @@ build_pkgs=(build-essential cmake pkg-config
 # Droid Sans Fallback has.
 run_pkgs=(libgl1-mesa-dri fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback)
 test_pkgs=(libgtest-dev googletest xvfb xauth webkit2gtk-driver xdotool imagemagick
-  dbus dbus-x11 gnome-keyring libsecret-tools chromium minisign openssl gpsbabel gdal-bin sqlite3)
+  dbus dbus-x11 gnome-keyring libsecret-tools chromium minisign openssl gpsbabel gdal-bin sqlite3 wrk)
 
 wanted=("${build_pkgs[@]}" "${run_pkgs[@]}")
 [ "$mode" = test ] && wanted+=("${test_pkgs[@]}")

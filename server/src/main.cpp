@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
     std::cerr << "velmora-server: " << error << "\n";
     return 1;
   }
-  logLine("velmora-server: web on " + parsed.options->bindAddress + ":" + std::to_string(server.webPort()) +
-          ", live on " + parsed.options->bindAddress + ":" + std::to_string(server.livePort()));
+  logLine(std::string("velmora-server: web on ") + (parsed.options->tlsCert.empty() ? "http://" : "https://") +
+          parsed.options->bindAddress + ":" + std::to_string(server.webPort()) +
+          ", live on http://" + parsed.options->bindAddress + ":" + std::to_string(server.livePort()));
 
   int signal = 0;
   sigwait(&stopSignals, &signal);

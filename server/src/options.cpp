@@ -83,6 +83,14 @@ std::string applyConfigJson(const std::string& text, Options& options) {
     if (doc.contains("update-manifest")) options.updateManifest = doc.at("update-manifest").get<std::string>();
     if (doc.contains("tls-cert")) options.tlsCert = doc.at("tls-cert").get<std::string>();
     if (doc.contains("tls-key")) options.tlsKey = doc.at("tls-key").get<std::string>();
+    if (doc.contains("connections-per-client")) {
+      const auto& value = doc.at("connections-per-client");
+      if (!value.is_number_integer() || value.get<long long>() < 1 ||
+          value.get<long long>() > static_cast<long long>(options.limits.workers)) {
+        return "'connections-per-client' must be a whole number 1-" + std::to_string(options.limits.workers);
+      }
+      options.limits.connectionsPerClient = value.get<std::size_t>();
+    }
     if (doc.contains("max-body-mib")) {
       const auto& value = doc.at("max-body-mib");
       if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > kMaxBodyMib) {
@@ -134,7 +142,7 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     if (name != "--web-port" && name != "--live-port" && name != "--bind" && name != "--catalog" &&
         name != "--data-dir" && name != "--upstream" && name != "--upstreams" && name != "--allow-origin" &&
         name != "--config" && name != "--update-manifest" && name != "--tls-cert" && name != "--tls-key" &&
-        name != "--max-body-mib") {
+        name != "--max-body-mib" && name != "--connections-per-client") {
       return fail("unknown option '" + name + "'");
     }
     if (!next()) return fail(name + " needs a value");
@@ -154,6 +162,13 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       options.tlsCert = value;
     } else if (name == "--tls-key") {
       options.tlsKey = value;
+    } else if (name == "--connections-per-client") {
+      auto count = parseDecimal<std::size_t>(value, 1, options.limits.workers);
+      if (!count) {
+        return fail("--connections-per-client expects a whole number 1-" + std::to_string(options.limits.workers) +
+                    ", got '" + value + "'");
+      }
+      options.limits.connectionsPerClient = *count;
     } else if (name == "--max-body-mib") {
       auto mib = parseDecimal<long long>(value, 1, kMaxBodyMib);
       if (!mib) return fail("--max-body-mib expects a whole number 1-" + std::to_string(kMaxBodyMib) + ", got '" + value + "'");
@@ -190,7 +205,9 @@ std::string usageText() {
          "  --data-dir DIR       directory of the sync database (created when missing); sync needs it\n"
          "  --update-manifest F  update manifest served at /api/updates/latest.json (else 204)\n"
          "  --max-body-mib N     largest sync push in MiB (default 64)\n"
-         "  --tls-cert FILE      PEM certificate (chain); with --tls-key both listeners speak HTTPS\n"
+         "  --connections-per-client N\n"
+         "                       open connections one client address may hold per listener (default 32)\n"
+         "  --tls-cert FILE      PEM certificate (chain); with --tls-key the web API speaks HTTPS\n"
          "  --tls-key FILE       PEM private key of the certificate\n"
          "  --allow-origin O     another browser origin allowed by CORS (repeatable)\n"
          "  --config FILE        JSON file with the same option names as members\n";

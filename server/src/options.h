@@ -18,7 +18,7 @@ struct Options {
   /// Holds the sync database; without it the sync routes are not served.
   std::string dataDir;
   std::string updateManifest;
-  /// PEM files; both set: both listeners speak TLS only.
+  /// PEM files; both set: the web listener speaks TLS only (the live one stays plain HTTP).
   std::string tlsCert;
   std::string tlsKey;
   /// Largest sync push body.
@@ -27,7 +27,8 @@ struct Options {
   std::map<std::string, std::string> upstreams;
   /// Origins allowed besides the app origin and loopback http origins.
   std::vector<std::string> extraOrigins;
-  /// Fixed by the program (tests set their own); not read from the command line.
+  /// Fixed by the program (tests set their own); only the connections per client address are read
+  /// from the command line (a crew behind one NAT address, a benchmark's many loopback clients).
   ServerLimits limits;
   bool showHelp = false;
 };

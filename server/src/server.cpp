@@ -12,6 +12,7 @@
 #include "proxy_routes.h"
 #include "sync_routes.h"
 #include "sync_store.h"
+#include "tls_context.h"
 #include "update_routes.h"
 
 namespace velmora::server {
@@ -74,8 +75,17 @@ std::string VelmoraServer::start() {
     }
   }
 
+  std::shared_ptr<TlsContext> tls;
+  if (!options_.tlsCert.empty()) {
+    std::string error;
+    tls = TlsContext::load(options_.tlsCert, options_.tlsKey, error);
+    if (!tls) return error;
+  }
+
   CorsPolicy cors(options_.extraOrigins);
   web_ = std::make_unique<GuardedServer>(options_.limits);
+  // The web API is the HTTPS base address of a deployment; the live API stays plain HTTP.
+  if (tls) web_->useTls(tls);
   live_ = std::make_unique<GuardedServer>(options_.limits);
   configure(*web_, "web", cors);
   configure(*live_, "live", cors);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account_rules.h"
+#include "content_coding.h"
 #include "guarded_server.h"
 #include "json_scan.h"
 #include "server_limits.h"
@@ -99,10 +100,14 @@ void registerSyncRoutes(GuardedServer& server, SyncStore& store, std::size_t pus
     if (!account) return;
     // Every request sending the same revision shares one copy of the answer.
     std::shared_ptr<const PullBody> body = store.pull(*account);
+    bool gzip = acceptsGzip(req.get_header_value("Accept-Encoding"));
+    const std::string& bytes = gzip ? body->gzipped() : body->json;
     res.set_header("Cache-Control", "no-store");
-    res.set_content_provider(body->json.size(), "application/json; charset=utf-8",
-                             [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                               return sink.write(body->json.data() + offset, std::min<size_t>(length, 1 << 20));
+    res.set_header("Vary", "Accept-Encoding");
+    if (gzip) res.set_header("Content-Encoding", "gzip");
+    res.set_content_provider(bytes.size(), "application/json; charset=utf-8",
+                             [body, &bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(bytes.data() + offset, std::min<size_t>(length, 1 << 20));
                              });
   });
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account_rules.h"
+#include "content_coding.h"
 #include "sync_keys.h"
 
 namespace velmora::server {
@@ -83,6 +84,11 @@ int boundDevices(Database& db, std::int64_t accountId) {
 }
 
 }  // namespace
+
+const std::string& PullBody::gzipped() const {
+  std::call_once(gzipOnce_, [this] { gzip_ = gzipBytes(json); });
+  return gzip_;
+}
 
 SyncStore::SyncStore(const std::string& dataDir) : write_(databasePath(dataDir)), read_(databasePath(dataDir)) {
   configure(write_);

@@ -53,6 +53,12 @@ enum class ApproveOutcome { Approved, AlreadyApproved, NotPending, UnknownAccoun
 struct PullBody {
   std::int64_t revision = 0;
   std::string json;
+  /// The same answer gzip-compressed, made by the first request that accepts it.
+  const std::string& gzipped() const;
+
+ private:
+  mutable std::once_flag gzipOnce_;
+  mutable std::string gzip_;
 };
 
 class SyncStore {

@@ -20,6 +20,7 @@ TEST(Options, DefaultsAndLongForms) {
   EXPECT_EQ(o.extraOrigins, std::vector<std::string>{"https://app.test"});
   EXPECT_EQ(parseOptions({}).options->livePort, 9222);
 
+  EXPECT_EQ(parseOptions({"--connections-per-client", "64"}).options->limits.connectionsPerClient, 64u);
   auto sync = parseOptions({"--max-body-mib", "200", "--tls-cert", "c.pem", "--tls-key=k.pem", "--update-manifest", "m.json"});
   ASSERT_TRUE(sync.options) << sync.error;
   EXPECT_EQ(sync.options->maxSyncBody, 200u * 1024 * 1024);
@@ -57,6 +58,8 @@ TEST(Options, RefusesBadInput) {
            {"--web-port", "9000", "--live-port", "9000"},
            {"--config", "/nonexistent/velmora.json"},
            {"--max-body-mib", "0"},
+           {"--connections-per-client", "0"},
+           {"--connections-per-client", "65"},
            {"--max-body-mib", "4097"},
            {"--max-body-mib", "1.5"},
            {"--tls-cert", "c.pem"},
