@@ -5,6 +5,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
+// @ts-expect-error plain ES module shared with the browser suites
 import { serverBinary } from '../../e2e/support/map-services.mjs';
 import { BENCH_STATE_SCRIPT } from '../support/session-state';
 

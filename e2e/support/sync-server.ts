@@ -9,17 +9,19 @@ import { serverBinary, testProfileAddresses } from './map-services.mjs';
 
 export interface SyncServer {
   base: string;
+  pid: number;
   dataDir: string;
   approve(email: string, deviceId: string): string;
   stop(): Promise<void>;
 }
 
-export async function startSyncServer(): Promise<SyncServer> {
+/** `extraArgs` go to the server's command line (a bench raises the body limit). */
+export async function startSyncServer(extraArgs: string[] = []): Promise<SyncServer> {
   const { web, webPort } = testProfileAddresses() as { web: string; webPort: number };
   const binary = serverBinary() as string;
   if (!existsSync(binary)) throw new Error(`${binary} is missing: build the test profile first (make build-test)`);
   const dataDir = mkdtempSync(path.join(tmpdir(), 'velmora-sync-data-'));
-  const child: ChildProcess = spawn(binary, ['--web-port', String(webPort), '--live-port', '0', '--data-dir', dataDir], { stdio: ['ignore', 'ignore', 'ignore'] });
+  const child: ChildProcess = spawn(binary, ['--web-port', String(webPort), '--live-port', '0', '--data-dir', dataDir, ...extraArgs], { stdio: ['ignore', 'ignore', 'ignore'] });
   const until = Date.now() + 10_000;
   for (;;) {
     if (child.exitCode !== null) throw new Error(`velmora-server exited with ${child.exitCode}`);
@@ -33,6 +35,7 @@ export async function startSyncServer(): Promise<SyncServer> {
   }
   return {
     base: web,
+    pid: child.pid!,
     dataDir,
     approve(email, deviceId) {
       const out = spawnSync(binary, ['approve', email, deviceId, '--data-dir', dataDir], { encoding: 'utf8' });
