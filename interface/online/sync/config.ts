@@ -72,6 +72,9 @@ export class SyncConfiguration {
       }
       return;
     }
+    // Without an e-mail there is no key to look for, and the secret service is left alone (asking
+    // it may start a locked keyring that prompts for its password).
+    if (!this.config.email) return;
     try {
       const key = await this.deps.keys.load();
       if (key && !this.config.syncKey) this.config.syncKey = key;

@@ -3,7 +3,7 @@
 import { hostInvoke, isHostRuntime } from '../../shell/host';
 
 export interface KeyStore {
-  /** The stored key, or null when none is stored. Throws when there is no secret service. */
+  /** The stored key, or null when none is stored (or outside the host). Throws when the secret service fails. */
   load(): Promise<string | null>;
   /** Throws when there is no secret service. */
   store(key: string): Promise<void>;
@@ -13,7 +13,7 @@ export const NO_SECRET_SERVICE = 'no secret service outside the desktop host';
 
 export const hostKeyStore: KeyStore = {
   async load() {
-    if (!isHostRuntime()) throw new Error(NO_SECRET_SERVICE);
+    if (!isHostRuntime()) return null;
     const key = await hostInvoke<unknown>('load_sync_key');
     return typeof key === 'string' && key !== '' ? key : null;
   },

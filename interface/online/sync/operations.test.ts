@@ -394,12 +394,15 @@ describe('sync configuration', () => {
     expect(JSON.parse(t.storage.get(SYNC_CONFIG_KEY)!)).toEqual({ email: 'a@b.ru' });
   });
 
-  it('reads the key back from the secret store at the next start', async () => {
+  it('reads the key back from the secret store at the next start, and does not ask it without an e-mail', async () => {
     const keys = memoryKeys();
     keys.held = 'kept';
     const t = configWith({ email: 'a@b.ru' }, keys);
     await t.config.load();
     expect(t.config.get().syncKey).toBe('kept');
+    const asked = vi.spyOn(keys, 'load');
+    await configWith(null, keys).config.load();
+    expect(asked).not.toHaveBeenCalled();
   });
 
   it('without a secret service keeps the key for the run, tells once, and writes no key anywhere', async () => {
