@@ -30,12 +30,25 @@ function parseBody(text: string): unknown {
   }
 }
 
-/** One request; `timeoutMs` bounds the whole exchange, body included. */
-export async function syncRequest(fetchImpl: FetchLike, url: string, init: RequestInit, timeoutMs?: number): Promise<SyncAnswer> {
+export interface RequestLimits {
+  /** Bounds the whole exchange, body included. */
+  timeoutMs?: number;
+  /** Only a failure's body is read (its error text); a success's is dropped unread. */
+  failureBodyOnly?: boolean;
+}
+
+/** One request. */
+export async function syncRequest(fetchImpl: FetchLike, url: string, init: RequestInit, limits: RequestLimits = {}): Promise<SyncAnswer> {
+  const { timeoutMs, failureBodyOnly = false } = limits;
   const abort = timeoutMs === undefined ? null : new AbortController();
   const timer = abort ? setTimeout(() => abort.abort(), timeoutMs) : null;
   try {
     const response = await fetchImpl(url, abort ? { ...init, signal: abort.signal } : init);
+    if (failureBodyOnly && response.ok) {
+      // A connection test needs the status only; a whole state may be hundreds of MiB.
+      void response.body?.cancel().catch(() => undefined);
+      return { ok: true, status: response.status, body: undefined };
+    }
     const text = await response.text();
     return { ok: response.ok, status: response.status, body: parseBody(text) };
   } finally {

@@ -337,6 +337,22 @@ describe('register, test, server info', () => {
     expect(t.toasts).toEqual(toasts);
   });
 
+  it('does not read the body of a successful connection test', async () => {
+    const t = makeEnv([]);
+    await t.bind();
+    let pulled = 0;
+    const body = new ReadableStream({
+      pull(controller) {
+        pulled++;
+        controller.enqueue(new Uint8Array(1 << 20));
+      },
+    });
+    t.env.fetch = async () => new Response(body, { status: 200 });
+    await testSync(t.env);
+    expect(t.view.status).toBe('Подключено');
+    expect(pulled).toBeLessThan(3);
+  });
+
   it('gives up a connection test after 5 s', async () => {
     vi.useFakeTimers();
     const t = makeEnv(['hang']);

@@ -1,6 +1,6 @@
 // The five sync operations with their status texts. Everything they touch comes in through
 // `SyncEnv`, so the rules run the same in the window and in the units.
-import { bodyError, syncApiUrl, syncHeaders, syncRequest, UNREADABLE, type FetchLike, type SyncAnswer } from './client';
+import { bodyError, syncApiUrl, syncHeaders, syncRequest, UNREADABLE, type FetchLike, type RequestLimits, type SyncAnswer } from './client';
 import type { SyncConfiguration } from './config';
 import { afterPush, type DeletionList } from './deletions';
 import { isObject, type Loose } from './loose';
@@ -63,9 +63,9 @@ function savedConfig(env: SyncEnv) {
   return config.email && config.syncKey ? config : null;
 }
 
-function pull(env: SyncEnv, timeoutMs?: number): Promise<SyncAnswer> {
+function pull(env: SyncEnv, limits?: RequestLimits): Promise<SyncAnswer> {
   const config = env.config.get();
-  return syncRequest(env.fetch, url(env, '/api/sync/pull'), { method: 'GET', headers: syncHeaders(config) }, timeoutMs);
+  return syncRequest(env.fetch, url(env, '/api/sync/pull'), { method: 'GET', headers: syncHeaders(config) }, limits);
 }
 
 export async function registerSyncEmail(env: SyncEnv): Promise<void> {
@@ -108,7 +108,7 @@ export async function testSync(env: SyncEnv): Promise<void> {
   env.view.setStatus('Подключение...', false);
   let answer: SyncAnswer;
   try {
-    answer = await pull(env, TEST_TIMEOUT_MS);
+    answer = await pull(env, { timeoutMs: TEST_TIMEOUT_MS, failureBodyOnly: true });
   } catch {
     env.view.setStatus('Нет связи', false);
     env.toast(`Не удалось подключиться к ${host(env)}`);
