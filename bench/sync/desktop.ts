@@ -82,6 +82,8 @@ async function bind(app: RunningApp): Promise<string> {
 interface Timed {
   status: string;
   ms: number;
+  /** From the button to the pull answer's whole text in the page. */
+  transfer: number | null;
   waypoints: number;
   tracks: number;
 }
@@ -90,6 +92,14 @@ interface Timed {
 async function timed(app: RunningApp, button: 'sync-push-btn' | 'sync-pull-btn'): Promise<Timed> {
   return app.session.run<Timed>(`
     document.getElementById('sync-status-text').textContent = '';
+    // When the answer's text has arrived: the rest of a pull is the page's own work.
+    const text = Response.prototype.text;
+    let answered = 0;
+    Response.prototype.text = async function () {
+      const value = await text.call(this);
+      if (this.url.endsWith('/api/sync/pull')) answered = performance.now();
+      return value;
+    };
     const t0 = performance.now();
     document.getElementById('${button}').click();
     if ('${button}' === 'sync-pull-btn') {
@@ -98,8 +108,9 @@ async function timed(app: RunningApp, button: 'sync-push-btn' | 'sync-pull-btn')
     }
     const status = await (async () => { ${waitStatus} })();
     const ms = performance.now() - t0;
+    Response.prototype.text = text;
     const s = app.collectState();
-    return { status, ms, waypoints: s.waypoints.length, tracks: s.tracks.length };`);
+    return { status, ms, transfer: answered ? answered - t0 : null, waypoints: s.waypoints.length, tracks: s.tracks.length };`);
 }
 
 /** The parts of a push the page does before the request: snapshot and body text. */
@@ -120,7 +131,9 @@ export async function desktopScenario(waypoints: number, tracks: number, points:
   const busB = await startPrivateBus({ keyring: true });
   const env = { DBUS_SESSION_BUS_ADDRESS: bus.address, NO_AT_BRIDGE: '1' };
   const line = (label: string, r: { value: Timed; before: number; peak: number }) =>
-    console.log(`  ${label}: ${r.value.ms.toFixed(0)} ms to "${r.value.status}" (${r.value.waypoints} waypoints, ${r.value.tracks} tracks after),` +
+    console.log(`  ${label}: ${r.value.ms.toFixed(0)} ms to "${r.value.status}"` +
+      (r.value.transfer === null ? '' : ` (answer read after ${r.value.transfer.toFixed(0)} ms)`) +
+      ` (${r.value.waypoints} waypoints, ${r.value.tracks} tracks after),` +
       ` host with its processes ${r.before.toFixed(0)} MiB before, peak ${r.peak.toFixed(0)} MiB`);
   try {
     console.log(`sync desktop: ${waypoints} waypoints, ${tracks} tracks of ${points} points, through the sync window of the real host`);
@@ -132,7 +145,9 @@ export async function desktopScenario(waypoints: number, tracks: number, points:
       const parts = await pushParts(a);
       console.log(`  push body ~${(parts.bytes / 2 ** 20).toFixed(0)} MiB; collectState ${parts.collect.toFixed(0)} ms, JSON.stringify ${parts.stringify.toFixed(0)} ms`);
       line('push (button to status)', await withPeak(() => timed(a, 'sync-push-btn')));
+      // The server assembles its answer at the first pull after a push; the second pull gets the shared one.
       line('pull into the same installation (every entity merged with its copy)', await withPeak(() => timed(a, 'sync-pull-btn')));
+      line('the same pull again', await withPeak(() => timed(a, 'sync-pull-btn')));
     } finally {
       await a.stop();
     }
