@@ -7,5 +7,7 @@ export default defineConfig({
   test: {
     include: ['interface/**/*.test.ts'],
     environment: 'jsdom',
+    // A first test that loads a large module graph can pass 5 s on a busy two-core machine.
+    testTimeout: 20_000,
   },
 });

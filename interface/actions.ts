@@ -8,6 +8,7 @@ import { openWorkDir, saveSettingsWindow, updateSettingValueText } from './shell
 import { closeShortcutsHelp, showShortcutsHelp } from './shell/shortcuts';
 import { getTheme, setTheme } from './shell/theme';
 import { showToast } from './shell/toast';
+import { syncActions } from './online/sync';
 import { notReady, showServerNotice } from './shell/toolbar';
 import {
   addWaypointFromSearch,
@@ -168,7 +169,8 @@ export const actions = {
   getRoutingStatus,
   osrmLayerStatus,
   searchMarkerPosition,
-  openSyncModal: () => openModal('modal-sync'),
+  // server sync window
+  ...syncActions,
   // map layers and custom layers
   setLayer,
   toggleOverlay,

@@ -3,8 +3,10 @@
 //            points: push and pull time in one client (BENCH_RUNS, default 3; pulls as identity and
 //            gzip), then wrk with 50 clients pulling for BENCH_SYNC_SECONDS (default 20) each way
 //            (requests per second, p50/p99 latency), and the server's memory.
+//   desktop  the same state through the sync window of the real host (under xvfb-run): push, pull into
+//            the same installation and into a second one; time and peak memory (bench/sync/desktop.ts).
 //   VELMORA_BUILD_DIR=build/test npx vite-node bench/sync/run.ts [scenario …]
-// Further scenarios (the desktop's side) add an entry to `scenarios`.
+import { desktopScenario } from './desktop';
 import { benchPushBody, median, startBenchServer, timePull, timePush, wrkPull } from './server';
 
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 3) || 3);
@@ -53,7 +55,10 @@ async function serverScenario(): Promise<void> {
   }
 }
 
-const scenarios: Record<string, () => Promise<void>> = { server: serverScenario };
+const scenarios: Record<string, () => Promise<void>> = {
+  server: serverScenario,
+  desktop: () => desktopScenario(WAYPOINTS, TRACKS, TRACK_POINTS),
+};
 
 const wanted = process.argv.slice(2);
 for (const name of wanted.length ? wanted : Object.keys(scenarios)) {

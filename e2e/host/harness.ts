@@ -73,8 +73,8 @@ export interface StartOptions {
   binary?: string;
   /** Arguments after `--automation`. */
   args?: string[];
-  /** Added to the environment of the driver and so of the host. */
-  env?: Record<string, string>;
+  /** Variables set (or, with undefined, removed) in the host's environment, e.g. its session bus. */
+  env?: Record<string, string | undefined>;
 }
 
 /** The host binary, or a wrapper that starts it under the options' limits (exec, so the pid stays). */
@@ -102,7 +102,7 @@ export async function startApp(reuseHome?: string, options: StartOptions = {}): 
   const removeHome = () => {
     if (!reuseHome) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   };
-  const env = {
+  const env: NodeJS.ProcessEnv = {
     ...process.env,
     HOME: home,
     XDG_CONFIG_HOME: path.join(home, '.config'),
@@ -110,7 +110,8 @@ export async function startApp(reuseHome?: string, options: StartOptions = {}): 
     XDG_CACHE_HOME: path.join(home, '.cache'),
     ...options.env,
   };
-  mkdirSync(env.XDG_CONFIG_HOME, { recursive: true });
+  for (const [name, value] of Object.entries(env)) if (value === undefined) delete env[name];
+  mkdirSync(env.XDG_CONFIG_HOME!, { recursive: true });
   const program = options.binary ?? hostBinary;
   const driver = await Driver.start(env);
   let session: Session;

@@ -29,5 +29,5 @@ export {
   saveGpxChoices,
 } from './export';
 export type { ExportResult, SaveGpxChoices, SaveGpxSelection } from './export';
-export { planSyncGpxFiles } from './sync-files';
+export { planSyncGpxFiles, syncGpxFiles } from './sync-files';
 export type { PlannedFile, PulledState, SyncKinds } from './sync-files';

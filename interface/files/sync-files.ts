@@ -9,7 +9,8 @@ export interface PulledState {
   waypoints?: readonly (SyncWaypointInput & { setId?: unknown })[] | null;
   tracks?: readonly Track[] | null;
   routes?: readonly Route[] | null;
-  importedGpxFiles?: readonly { name?: unknown; content?: unknown }[] | null;
+  /** The stored GPX documents, under their snapshot name. */
+  gpxFiles?: readonly { name?: unknown; content?: unknown }[] | null;
 }
 
 export interface SyncKinds {
@@ -25,32 +26,35 @@ export interface PlannedFile {
   content: string;
 }
 
-/** One file per set that holds waypoints, per track, per route and per stored GPX document. */
+/** One file per set that holds waypoints, per track, per route and per stored document. */
 export function planSyncGpxFiles(state: PulledState, kinds: SyncKinds): PlannedFile[] {
-  const out: PlannedFile[] = [];
+  return [...syncGpxFiles(state, kinds)];
+}
+
+/** The same files one at a time, each built when it is asked for (a track's file can take a while). */
+export function* syncGpxFiles(state: PulledState, kinds: SyncKinds): Generator<PlannedFile> {
   if (kinds.waypoints) {
     const sets = Array.isArray(state.waypointSets) ? state.waypointSets : [{ id: 1, name: 'Synced' }];
     const all = state.waypoints ?? [];
     for (const set of sets) {
       const members = all.filter((w) => w.setId === set.id);
       if (members.length === 0) continue;
-      out.push({ path: `waypoints/${syncFileName(set.name, 'waypoints')}`, content: buildSyncWaypointsGPX(members) });
+      yield { path: `waypoints/${syncFileName(set.name, 'waypoints')}`, content: buildSyncWaypointsGPX(members) };
     }
   }
   if (kinds.tracks) {
     for (const t of state.tracks ?? []) {
-      out.push({ path: `tracks/${syncFileName(t.name, `track_${t.id}`)}`, content: buildSyncTrackGPX(t) });
+      yield { path: `tracks/${syncFileName(t.name, `track_${t.id}`)}`, content: buildSyncTrackGPX(t) };
     }
   }
   if (kinds.routes) {
     for (const r of state.routes ?? []) {
-      out.push({ path: `routes/${syncFileName(r.name, `route_${r.id}`)}`, content: buildSyncRouteGPX(r) });
+      yield { path: `routes/${syncFileName(r.name, `route_${r.id}`)}`, content: buildSyncRouteGPX(r) };
     }
   }
   if (kinds.gpxFiles) {
-    for (const g of state.importedGpxFiles ?? []) {
-      out.push({ path: `gpx/${syncStoredGpxName(g.name)}`, content: typeof g.content === 'string' ? g.content : '' });
+    for (const g of state.gpxFiles ?? []) {
+      yield { path: `gpx/${syncStoredGpxName(g.name)}`, content: typeof g.content === 'string' ? g.content : '' };
     }
   }
-  return out;
 }

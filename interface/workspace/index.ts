@@ -30,4 +30,5 @@ export {
   WORKDIR_SUBFOLDERS,
 } from './workdir';
 export { installWorkspaceShellHooks, workingDataCounts } from './shell-link';
+export { stateRouteAvailable, writeStateText } from './state-route';
 export { clearSelectedDataConfirmed, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './clear-dialog';
