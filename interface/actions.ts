@@ -37,6 +37,7 @@ import {
   deleteSelectedWaypoints,
   deleteWaypointSet,
   getWaypointsStatus,
+  waypointPixel,
   onSetSelectChange,
   openWaypointPropsByNum,
   promptNewSet,
@@ -234,6 +235,7 @@ export const actions = {
   getMapStatus,
   setMapView,
   getWaypointsStatus,
+  waypointPixel,
   getExportPlan,
   // the state snapshot, for automation (the host suites and the snapshot benchmark)
   collectState,

@@ -103,6 +103,7 @@ const DROP = `
   probing = false;
   return { toastMs, drawn, longest, toast: toast.textContent,
     markers: document.querySelectorAll('.leaflet-marker-pane .wpt-marker-icon').length,
+    onCanvas: app.getWaypointsStatus().canvas.drawn,
     rows: document.querySelectorAll('#wpt-table-body .wpt-row').length };`;
 
 /** Runs a page script that may take longer than the driver's script time-out: started, then polled. */
@@ -137,12 +138,12 @@ async function withApp<T>(fn: (app: RunningApp) => Promise<T>, reuseHome?: strin
 
 async function waypointsScenario(): Promise<void> {
   const text = waypointsGpx(5000);
-  const runs: { toastMs: number; drawn: number; longest: number; markers: number; rows: number; toast: string }[] = [];
+  const runs: { toastMs: number; drawn: number; longest: number; markers: number; onCanvas: number; rows: number; toast: string }[] = [];
   for (let i = 0; i < 2; i++) runs.push(await withApp((app) => app.session.run(DROP, 'points.gpx', text, 0)));
   const drawn = median(runs.map((r) => r.drawn));
   const longest = median(runs.map((r) => r.longest));
   console.log(`waypoints: a GPX of 5,000 waypoints (radius 30) dropped on the map, median of ${runs.length} host starts`);
-  console.log(`  ${runs[0].toast}; ${runs[0].markers} markers in the marker pane, ${runs[0].rows} table rows in the document`);
+  console.log(`  ${runs[0].toast}; ${runs[0].markers} markers in the marker pane, ${runs[0].onCanvas} drawn on the waypoint canvas, ${runs[0].rows} table rows in the document`);
   row('drop → markers and table shown', ms(drawn), '≤ 1000 ms', drawn <= 1000);
   row('longest blocked stretch meanwhile', ms(longest), '≤ 100 ms', longest <= 100);
 }
