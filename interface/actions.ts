@@ -85,7 +85,7 @@ import {
   toggleOfflineMap,
   areaDownloadActions,
 } from './maps';
-import { applyState, collectState } from './model';
+import { applyState, collectState, snapshotText } from './model';
 import { clearSelectedDataConfirmed, isStateRestored, loadStateFromFile, saveStateToFile, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './workspace';
 import { trackActions } from './tracks/actions';
 import {
@@ -239,6 +239,7 @@ export const actions = {
   getExportPlan,
   // the state snapshot, for automation (the host suites and the snapshot benchmark)
   collectState,
+  snapshotText,
   applyState,
   isStateRestored,
   saveStateToFile,

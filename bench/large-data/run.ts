@@ -217,6 +217,12 @@ async function sessionScenario(): Promise<void> {
       await app.session.run(SESSION_STATE, 10_000, 50, 10_000);
       const saves: number[] = [];
       const restores: number[] = [];
+      // the page's part of a save: the whole text written afresh, and by snapshotText (its first call fills the cache)
+      const serialise = await app.session.run<{ stringify: number; first: number; cached: number; same: boolean }>(`
+        let t0 = performance.now(); const plain = JSON.stringify(app.collectState(), null, 2); const stringify = performance.now() - t0;
+        t0 = performance.now(); app.snapshotText('  '); const first = performance.now() - t0;
+        t0 = performance.now(); const text = app.snapshotText('  '); const cached = performance.now() - t0;
+        return { stringify, first, cached, same: text === plain };`);
       for (let i = 0; i < 3; i++) {
         saves.push(await app.session.run<number>(`const t0 = performance.now(); if (!(await app.saveStateToFile())) throw new Error('not saved'); return performance.now() - t0;`));
       }
@@ -226,7 +232,7 @@ async function sessionScenario(): Promise<void> {
             await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return performance.now() - t0;`),
         );
       }
-      return { save: median(saves), restore: median(restores) };
+      return { save: median(saves), restore: median(restores), serialise };
     }, home);
     // a real restart on the file just written: from the document's ready mark to a restored, drawn map
     const startup = await withApp(
@@ -239,6 +245,8 @@ async function sessionScenario(): Promise<void> {
       home,
     );
     console.log(`session: 10,000 waypoints and 50 tracks × 10,000 points (ele, time, speed) in the host, median of 3 saves and 2 restores`);
+    const s = inPage.serialise;
+    console.log(`  the text of a save: collect + JSON.stringify ${ms(s.stringify)}, snapshotText ${ms(s.first)} filling its cache, ${ms(s.cached)} from it (${s.same ? 'same bytes' : 'DIFFERENT bytes'})`);
     row('save (collect + session.json)', ms(inPage.save), '≤ 1000 ms', inPage.save <= 1000);
     row('restore (read + apply + drawn)', ms(inPage.restore), '≤ 1500 ms', inPage.restore <= 1500);
     row(

@@ -1,0 +1,130 @@
+// The snapshot as JSON text, byte for byte what JSON.stringify(collectState(), null, gap) gives,
+// but with the point lists of tracks that did not change since the last save taken from a cache:
+// a session of 500,000 track points spent most of each save serialising points nobody touched.
+// A list counts as unchanged when it holds the very same point (and point data) objects with the
+// same values; the editing code replaces a point object instead of changing it in place.
+import { collectStateWithoutPoints, type AppState } from './snapshot';
+import type { LatLngLike, Track, TrackPointData } from './types';
+
+/** The two forms written: compact (local storage) and indented by two spaces (the state file). */
+export type SnapshotGap = '' | '  ';
+
+/** Track entries sit at depth 2 (state → tracks → entry); their point lists' values at depth 3. */
+const POINTS_DEPTH = 3;
+/** Lists shorter than this are written afresh each time: the cache would cost more than it saves. */
+const CACHE_MIN_POINTS = 500;
+
+function indented(text: string, gap: SnapshotGap, depth: number): string {
+  return gap === '' || !text.includes('\n') ? text : text.split('\n').join(`\n${gap.repeat(depth)}`);
+}
+
+/** A value as JSON.stringify writes it at `depth` inside the whole document; undefined when it writes none. */
+function valueText(value: unknown, gap: SnapshotGap, depth: number): string | undefined {
+  const text = JSON.stringify(value, null, gap) as string | undefined;
+  return text === undefined ? undefined : indented(text, gap, depth);
+}
+
+function joined(open: string, close: string, items: string[], gap: SnapshotGap, depth: number): string {
+  if (items.length === 0) return open + close;
+  if (gap === '') return open + items.join(',') + close;
+  const inner = `\n${gap.repeat(depth + 1)}`;
+  return open + inner + items.join(`,${inner}`) + `\n${gap.repeat(depth)}` + close;
+}
+
+/** An object from its members' written values, in order; members without a value are left out, as JSON does. */
+function objectText(members: [string, string | undefined][], gap: SnapshotGap, depth: number): string {
+  const items: string[] = [];
+  for (const [key, text] of members) if (text !== undefined) items.push(`${JSON.stringify(key)}:${gap === '' ? '' : ' '}${text}`);
+  return joined('{', '}', items, gap, depth);
+}
+
+// ---- the cache of point lists ----
+
+interface CachedList {
+  gap: SnapshotGap;
+  items: unknown[];
+  a: Float64Array;
+  b: unknown[];
+  text: string;
+}
+
+interface TrackCache {
+  points: CachedList[];
+  pointsData: CachedList[];
+}
+
+const cache = new WeakMap<Track, TrackCache>();
+
+// what is compared besides the element's identity: a point's position, a point datum's time and elevation
+const pointA = (p: unknown) => (p as LatLngLike).lat;
+const pointB = (p: unknown) => (p as LatLngLike).lng;
+const dataA = (d: unknown) => ((d as TrackPointData | null)?.ele ?? NaN) as number;
+const dataB = (d: unknown) => (d as TrackPointData | null)?.time;
+
+function sameList(entry: CachedList, list: readonly unknown[], a: (x: unknown) => number, b: (x: unknown) => unknown): boolean {
+  const n = list.length;
+  if (entry.items.length !== n) return false;
+  const { items, a: as, b: bs } = entry;
+  for (let i = 0; i < n; i++) {
+    const x = list[i];
+    if (x !== items[i]) return false;
+    const va = a(x);
+    if (va !== as[i] && !(va !== va && as[i] !== as[i])) return false;
+    if (b(x) !== bs[i]) return false;
+  }
+  return true;
+}
+
+function listText(
+  entries: CachedList[],
+  list: readonly unknown[],
+  gap: SnapshotGap,
+  write: () => unknown,
+  a: (x: unknown) => number,
+  b: (x: unknown) => unknown,
+): string {
+  if (list.length < CACHE_MIN_POINTS) return valueText(write(), gap, POINTS_DEPTH)!;
+  const i = entries.findIndex((e) => e.gap === gap);
+  if (i >= 0 && sameList(entries[i], list, a, b)) return entries[i].text;
+  const text = valueText(write(), gap, POINTS_DEPTH)!;
+  const entry: CachedList = { gap, items: list.slice(), a: Float64Array.from(list, a), b: list.map(b), text };
+  if (i >= 0) entries[i] = entry;
+  else entries.push(entry);
+  return text;
+}
+
+function trackText(entry: AppState['tracks'][number], track: Track, gap: SnapshotGap): string {
+  let kept = cache.get(track);
+  if (!kept) {
+    kept = { points: [], pointsData: [] };
+    cache.set(track, kept);
+  }
+  const points = track.points ?? [];
+  const data = Array.isArray(track.pointsData) ? track.pointsData : [];
+  const members: [string, string | undefined][] = [];
+  for (const key of Object.keys(entry) as (keyof typeof entry)[]) {
+    if (key === 'points') {
+      members.push([key, listText(kept.points, points, gap, () => points.map((p) => ({ lat: p.lat, lng: p.lng })), pointA, pointB)]);
+    } else if (key === 'pointsData') {
+      members.push([key, listText(kept.pointsData, data, gap, () => data, dataA, dataB)]);
+    } else {
+      members.push([key, valueText(entry[key], gap, POINTS_DEPTH)]);
+    }
+  }
+  return objectText(members, gap, 2);
+}
+
+/** The whole working state as JSON text (see collectState), compact or indented by two spaces. */
+export function snapshotText(gap: SnapshotGap = ''): string {
+  const { state, tracks } = collectStateWithoutPoints();
+  const members: [string, string | undefined][] = [];
+  for (const key of Object.keys(state) as (keyof AppState)[]) {
+    if (key === 'tracks') {
+      const items = state.tracks.map((entry, i) => trackText(entry, tracks[i], gap));
+      members.push([key, joined('[', ']', items, gap, 1)]);
+    } else {
+      members.push([key, valueText(state[key], gap, 1)]);
+    }
+  }
+  return objectText(members, gap, 0);
+}
