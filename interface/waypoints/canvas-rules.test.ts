@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CANVAS_MARKER_THRESHOLD, DOM_MARKER_THRESHOLD, drawOrder, hitDrawnPoint, nextCanvasMode } from './canvas-rules';
+import { CANVAS_MARKER_THRESHOLD, DOM_MARKER_THRESHOLD, drawOrder, hitDrawnPoint, keptLabels, nextCanvasMode } from './canvas-rules';
 
 describe('canvas or DOM markers', () => {
   it.each([
@@ -39,5 +39,23 @@ describe('the drawn point under the pointer', () => {
 
   it('no points, no hit', () => {
     expect(hitDrawnPoint([], [], drawOrder([], 0), 0, 0)).toBe(-1);
+  });
+});
+
+describe('labels kept on the canvas', () => {
+  const box = { left: 14, top: -9, height: 12 };
+  it('keeps the label on top of a pile, every label with room, and none for an empty name', () => {
+    // 0 and 1 share a row (1 drawn later, on top); 2 is 40 px below; 3 has no name
+    const xs = [100, 110, 100, 300];
+    const ys = [100, 101, 140, 100];
+    const widths = [50, 50, 50, 0];
+    const kept = keptLabels(xs, ys, drawOrder(ys, 4), widths, box);
+    expect([...kept]).toEqual([0, 1, 1, 0]);
+  });
+
+  it('labels side by side with a gap both stay', () => {
+    const xs = [0, 100];
+    const ys = [0, 0];
+    expect([...keptLabels(xs, ys, drawOrder(ys, 2), [60, 60], box)]).toEqual([1, 1]);
   });
 });

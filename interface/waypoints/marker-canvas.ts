@@ -1,17 +1,16 @@
 // Many waypoints drawn on one canvas: the dot with its symbol and the name beside it, looking like
-// the DOM marker. Dots and labels are drawn once into small bitmaps and stamped; only the points
-// in view are drawn, again after every move. The canvas takes no pointer events: the layer tells
+// the DOM marker. A dot is drawn once per colour and symbol into a small bitmap and stamped; labels
+// are canvas text, left out where they would pile up under a label drawn over them. Only what is
+// in view is drawn, again after every move. The canvas takes no pointer events: the layer tells
 // which drawn waypoint is under the pointer, and markers.ts lifts that one onto the map as its
 // real marker.
 import type * as Leaflet from 'leaflet';
-import { leaflet } from '../maps/leaflet-global';
+import { createViewCanvasLayer, type ViewCanvasFrame, type ViewCanvasLayer } from '../maps/view-canvas';
 import type { Waypoint } from '../model';
-import { drawOrder, hitDrawnPoint } from './canvas-rules';
+import { drawOrder, hitDrawnPoint, keptLabels } from './canvas-rules';
 import { displaySymbol } from './marker-content';
 
 export const WAYPOINT_CANVAS_PANE = 'vmdWaypointCanvas';
-/** Part of the view drawn beyond each side, so a drag-pan shows points before it ends. */
-const VIEW_PAD = 0.3;
 /** The marker's box (22 px) is anchored at its centre; the dot is 24 px with a 2 px border. */
 const DOT_SIZE = 24;
 const DOT_SPRITE = 32;
@@ -68,6 +67,19 @@ function dotSprite(color: string, symbol: string, scale: number): Sprite {
   return sprite;
 }
 
+// label widths by name (text measuring is the costly part of a label); cleared whole when large
+const widthCache = new Map<string, number>();
+
+function labelWidth(ctx: CanvasRenderingContext2D, name: string): number {
+  let w = widthCache.get(name);
+  if (w === undefined) {
+    if (widthCache.size > 50_000) widthCache.clear();
+    w = ctx.measureText(name).width + 2;
+    widthCache.set(name, w);
+  }
+  return w;
+}
+
 export interface WaypointCanvasSource {
   /** The waypoints to draw, in the order they were put on the map. */
   drawn(): Iterable<Waypoint>;
@@ -78,49 +90,19 @@ export interface WaypointCanvasSource {
 }
 
 /** The canvas layer; one per map, on the map only while waypoints are drawn this way. */
-export interface WaypointCanvasLayer extends Leaflet.Layer {
-  /** Draws again on the next frame (the set or a waypoint changed). */
-  invalidate(): void;
-  /** Draws now, if something changed or the view moved since the last draw. */
-  flush(): void;
+export interface WaypointCanvasLayer extends ViewCanvasLayer {
   /** How many waypoints the last draw put on the canvas. */
   drawnCount(): number;
 }
 
 export function createWaypointCanvasLayer(source: WaypointCanvasSource): WaypointCanvasLayer {
-  const L = leaflet();
-  let map: Leaflet.Map | null = null;
-  let canvas: HTMLCanvasElement | null = null;
-  let frame = 0;
-  let dirty = true;
   // what the last draw put where, in layer pixels: the hit test reads it
   let xs = new Float64Array(0);
   let ys = new Float64Array(0);
   let items: Waypoint[] = [];
   let order: Uint32Array = new Uint32Array(0);
 
-  function draw(): void {
-    frame = 0;
-    if (!map || !canvas) return;
-    dirty = false;
-    const size = map.getSize();
-    const pad = size.multiplyBy(VIEW_PAD).round();
-    const topLeft = map.containerPointToLayerPoint([-pad.x, -pad.y]).round();
-    const width = size.x + 2 * pad.x;
-    const height = size.y + 2 * pad.y;
-    const scale = ratio();
-    L.DomUtil.setPosition(canvas, topLeft);
-    if (canvas.width !== Math.round(width * scale) || canvas.height !== Math.round(height * scale)) {
-      canvas.width = Math.round(width * scale);
-      canvas.height = Math.round(height * scale);
-      canvas.style.width = `${width}px`;
-      canvas.style.height = `${height}px`;
-    }
-    const ctx = canvas.getContext('2d')!;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, canvas.width, canvas.height);
-    ctx.setTransform(scale, 0, 0, scale, 0, 0);
-
+  function draw({ ctx, topLeft, width, height, scale }: ViewCanvasFrame, map: Leaflet.Map): void {
     // the points in (and a little beyond) the canvas; the label may start left of it
     const list: Waypoint[] = [];
     const px: number[] = [];
@@ -140,9 +122,12 @@ export function createWaypointCanvasLayer(source: WaypointCanvasSource): Waypoin
     ys = Float64Array.from(py);
     items = list;
     order = drawOrder(ys, list.length);
+    const names = list.map((wp) => String(wp.wpData.name ?? ''));
+    ctx.font = LABEL_FONT;
+    const widths = Float64Array.from(names, (name) => (name === '' ? 0 : labelWidth(ctx, name)));
+    const labelled = keptLabels(xs, ys, order, widths, { left: LABEL_LEFT - 1, top: LABEL_MIDDLE - 6, height: 12 });
     // dots and labels of one waypoint together, so a lower waypoint covers the label above it;
     // the label is the DOM label's white text in its black outline
-    ctx.font = LABEL_FONT;
     ctx.textBaseline = 'middle';
     ctx.lineJoin = 'round';
     ctx.lineWidth = 2.5;
@@ -155,81 +140,30 @@ export function createWaypointCanvasLayer(source: WaypointCanvasSource): Waypoin
       const x = xs[i] - topLeft.x;
       const y = ys[i] - topLeft.y;
       ctx.drawImage(dotSprite(String(d.color ?? ''), displaySymbol(d.icon), scale), x - DOT_SPRITE / 2, y - DOT_SPRITE / 2, DOT_SPRITE, DOT_SPRITE);
-      const name = String(d.name ?? '');
-      if (name === '') continue;
-      ctx.strokeText(name, x + LABEL_LEFT, y + LABEL_MIDDLE);
-      ctx.fillText(name, x + LABEL_LEFT, y + LABEL_MIDDLE);
+      if (!labelled[i]) continue;
+      ctx.strokeText(names[i], x + LABEL_LEFT, y + LABEL_MIDDLE);
+      ctx.fillText(names[i], x + LABEL_LEFT, y + LABEL_MIDDLE);
     }
   }
 
-  function invalidate(): void {
-    dirty = true;
-    if (map && !frame) frame = L.Util.requestAnimFrame(draw);
-  }
-
-  function onMoveEnd(): void {
-    dirty = true;
-    if (frame) L.Util.cancelAnimFrame(frame);
-    draw();
-  }
-
-  function onZoomStart(): void {
-    if (canvas) canvas.style.visibility = 'hidden';
-    source.hover(null);
-  }
-
-  function onZoomEnd(): void {
-    if (canvas) canvas.style.visibility = '';
-  }
-
-  function onMouseMove(e: Leaflet.LeafletMouseEvent): void {
-    if (!map || !canvas || canvas.style.visibility === 'hidden') return;
-    if (dirty) draw();
-    const i = hitDrawnPoint(xs, ys, order, e.layerPoint.x, e.layerPoint.y);
-    source.hover(i >= 0 ? items[i] : null);
-  }
-
-  const Layer = L.Layer.extend({
-    onAdd(this: Leaflet.Layer, m: Leaflet.Map) {
-      map = m;
-      const pane = m.getPane(WAYPOINT_CANVAS_PANE) ?? m.createPane(WAYPOINT_CANVAS_PANE);
-      // above the track lines, below the DOM markers and popups
-      pane.style.zIndex = '590';
-      pane.style.pointerEvents = 'none';
-      canvas = L.DomUtil.create('canvas', 'wpt-marker-canvas leaflet-zoom-hide') as HTMLCanvasElement;
-      canvas.style.pointerEvents = 'none';
-      pane.appendChild(canvas);
-      m.on('moveend viewreset resize', onMoveEnd);
-      m.on('zoomstart', onZoomStart);
-      m.on('zoomend', onZoomEnd);
-      m.on('mousemove', onMouseMove);
-      dirty = true;
-      draw();
+  const layer = createViewCanvasLayer({
+    pane: WAYPOINT_CANVAS_PANE,
+    // above the track lines and points, below the DOM markers and popups
+    zIndex: 590,
+    className: 'wpt-marker-canvas',
+    draw,
+    pointer: (at) => {
+      const i = hitDrawnPoint(xs, ys, order, at.x, at.y);
+      source.hover(i >= 0 ? items[i] : null);
     },
-    onRemove(this: Leaflet.Layer, m: Leaflet.Map) {
-      m.off('moveend viewreset resize', onMoveEnd);
-      m.off('zoomstart', onZoomStart);
-      m.off('zoomend', onZoomEnd);
-      m.off('mousemove', onMouseMove);
-      if (frame) L.Util.cancelAnimFrame(frame);
-      frame = 0;
-      canvas?.remove();
-      canvas = null;
-      map = null;
+    zoomStart: () => source.hover(null),
+    removed: () => {
       items = [];
       xs = new Float64Array(0);
       ys = new Float64Array(0);
       order = new Uint32Array(0);
     },
-  });
-  const layer = new Layer() as WaypointCanvasLayer;
-  layer.invalidate = invalidate;
-  layer.flush = () => {
-    if (map && dirty) {
-      if (frame) L.Util.cancelAnimFrame(frame);
-      draw();
-    }
-  };
+  }) as WaypointCanvasLayer;
   layer.drawnCount = () => items.length;
   return layer;
 }
