@@ -164,3 +164,26 @@ test('400 waypoints drawn on one canvas: the one under the pointer is a real mar
   await page.evaluate(() => window.app.setMapView(55.72, 37.62, 12, false));
   await expect(icon).toHaveCount(150);
 });
+
+test('a 5,000-point track at zoom 17: the drawn point under the pointer takes the point menu, and its deletion removes that point', async ({ app: page }) => {
+  const id = await page.evaluate(() => {
+    const points = [];
+    // about 40 px apart at zoom 17, so the pointer is over one point only
+    for (let i = 0; i < 5000; i++) points.push({ lat: 55.7 + i * 0.0002, lng: 37.6 + i * 0.0003 });
+    return window.app.createTrackFromPoints(points, 'Длинный');
+  });
+  await page.evaluate(() => window.app.setMapView(55.7 + 1250 * 0.0002, 37.6 + 1250 * 0.0003, 17, false));
+  expect((await page.evaluate(() => window.app.getTracksStatus())).tracks[0].markers).toBeGreaterThan(0);
+  const box = (await page.locator('#map').boundingBox())!;
+  const p = (await page.evaluate((i) => window.app.trackPointPixel(i, 1251), id))!;
+  await page.mouse.move(box.x + p.x + 1, box.y + p.y);
+  await page.mouse.move(box.x + p.x, box.y + p.y);
+  await page.mouse.click(box.x + p.x, box.y + p.y, { button: 'right' });
+  await expect(page.locator('#ctx-menu-track')).toBeVisible();
+  const before = await page.evaluate((i) => window.app.collectState().tracks.find((t: { id: number }) => t.id === i)!.points, id);
+  await page.locator('#ctx-menu-track').getByText('🗑 Удалить точку').click();
+  const after = await page.evaluate((i) => window.app.collectState().tracks.find((t: { id: number }) => t.id === i)!.points, id);
+  expect(after).toHaveLength(4999);
+  expect(after[1251]).toEqual(before[1252]);
+  expect(after[1250]).toEqual(before[1250]);
+});
