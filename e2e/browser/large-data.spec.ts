@@ -109,10 +109,20 @@ test('400 waypoints drawn on one canvas: the one under the pointer is a real mar
   };
   const icon = page.locator('.wpt-marker-icon');
 
+  /** A pointer coming to rest over a point, as a real one does: a few moves, until a marker is there. */
+  const hover = async (x: number, y: number) => {
+    await expect
+      .poll(async () => {
+        await page.mouse.move(x - 1, y);
+        await page.mouse.move(x, y);
+        return icon.count();
+      })
+      .toBe(1);
+  };
+
   // hovering lifts exactly that waypoint off the canvas; its right click is the waypoint menu
   let p = await at(211);
-  await page.mouse.move(p.x + 4, p.y - 3);
-  await expect(icon).toHaveCount(1);
+  await hover(p.x + 4, p.y - 3);
   await expect(icon.locator('.wpt-marker-label')).toHaveText('Т211');
   await page.mouse.click(p.x + 4, p.y - 3, { button: 'right' });
   await expect(page.locator('#ctx-menu')).toBeVisible();
@@ -124,7 +134,7 @@ test('400 waypoints drawn on one canvas: the one under the pointer is a real mar
   await page.mouse.move(box.x + 5, box.y + box.height - 40);
   await expect(icon).toHaveCount(0);
   p = await at(232);
-  await page.mouse.move(p.x, p.y);
+  await hover(p.x, p.y);
   await page.mouse.click(p.x, p.y);
   await expect(page.locator('.wpt-quick input')).toHaveValue('Т232');
   await page.keyboard.press('Escape');
@@ -132,7 +142,7 @@ test('400 waypoints drawn on one canvas: the one under the pointer is a real mar
   // a drag moves the waypoint and its circle
   const before = await one(232);
   p = await at(232);
-  await page.mouse.move(p.x, p.y);
+  await hover(p.x, p.y);
   await page.mouse.down();
   await page.mouse.move(p.x + 30, p.y + 20, { steps: 4 });
   await page.mouse.move(p.x + 60, p.y + 40, { steps: 4 });
@@ -147,8 +157,7 @@ test('400 waypoints drawn on one canvas: the one under the pointer is a real mar
   expect((await status()).waypoints.every((w) => !w.draggable)).toBe(true);
   const fixed = await one(211);
   p = await at(211);
-  await page.mouse.move(p.x, p.y);
-  await expect(icon).toHaveCount(1);
+  await hover(p.x, p.y);
   await page.mouse.down();
   await page.mouse.move(p.x + 60, p.y + 40, { steps: 6 });
   await page.mouse.up();

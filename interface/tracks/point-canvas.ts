@@ -9,8 +9,6 @@ import type { Track } from '../model';
 import type { TrackMarkerStyle } from './markers';
 
 export const TRACK_POINT_CANVAS_PANE = 'vmdTrackPointCanvas';
-/** Pixels beyond a point's radius that still count as over it: its marker is in place before the pointer is. */
-const HIT_SLACK = 2;
 
 export interface PointGroup {
   track: Track;
@@ -82,7 +80,8 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     for (let k = xs.length - 1; k >= 0; k--) {
       const dx = xs[k] - at.x;
       const dy = ys[k] - at.y;
-      const r = rs[k] + HIT_SLACK;
+      // the circle marker's own reach (radius and half the outline), so the marker put there is under the pointer
+      const r = rs[k];
       if (dx * dx + dy * dy <= r * r) {
         source.hover({ track: owners[k], index: indices[k] });
         return;
