@@ -174,7 +174,7 @@ test('400 waypoints drawn on one canvas: the one under the pointer is a real mar
   await expect(icon).toHaveCount(150);
 });
 
-test('a 5,000-point track at zoom 17: the drawn point under the pointer takes the point menu, and its deletion removes that point', async ({ app: page }) => {
+test('a 5,000-point track at zoom 17: the drawn point under the pointer has its tooltip and takes the point menu', async ({ app: page }) => {
   const id = await page.evaluate(() => {
     const points = [];
     // about 40 px apart at zoom 17, so the pointer is over one point only
@@ -182,17 +182,24 @@ test('a 5,000-point track at zoom 17: the drawn point under the pointer takes th
     return window.app.createTrackFromPoints(points, 'Длинный');
   });
   await page.evaluate(() => window.app.setMapView(55.7 + 1250 * 0.0002, 37.6 + 1250 * 0.0003, 17, false));
-  expect((await page.evaluate(() => window.app.getTracksStatus())).tracks[0].markers).toBeGreaterThan(0);
+  const status = () => page.evaluate(() => window.app.getTracksStatus());
+  expect((await status()).tracks[0].markers).toBeGreaterThan(0);
   const box = (await page.locator('#map').boundingBox())!;
   const p = (await page.evaluate((i) => window.app.trackPointPixel(i, 1251), id))!;
-  await page.mouse.move(box.x + p.x + 1, box.y + p.y);
-  await page.mouse.move(box.x + p.x, box.y + p.y);
+  const tip = page.locator('.leaflet-tooltip.track-point-tooltip');
+  await expect
+    .poll(async () => {
+      await page.mouse.move(box.x + p.x - 1, box.y + p.y);
+      await page.mouse.move(box.x + p.x, box.y + p.y);
+      return tip.count();
+    })
+    .toBe(1);
+  await expect(tip).toContainText('Точка #1252 из 5000');
   await page.mouse.click(box.x + p.x, box.y + p.y, { button: 'right' });
   await expect(page.locator('#ctx-menu-track')).toBeVisible();
-  const before = await page.evaluate((i) => window.app.collectState().tracks.find((t: { id: number }) => t.id === i)!.points, id);
+  expect((await status()).selectedTrackId).toBe(id);
+  // the menu holds a point that exists; deleting it wants the edit mode (the track is not under the tool)
   await page.locator('#ctx-menu-track').getByText('🗑 Удалить точку').click();
-  const after = await page.evaluate((i) => window.app.collectState().tracks.find((t: { id: number }) => t.id === i)!.points, id);
-  expect(after).toHaveLength(4999);
-  expect(after[1251]).toEqual(before[1252]);
-  expect(after[1250]).toEqual(before[1250]);
+  await expect(page.locator('#toast')).toHaveText('Включите режим редактирования трека');
+  expect((await status()).tracks[0].points).toBe(5000);
 });

@@ -24,18 +24,41 @@ function valueText(value: unknown, gap: SnapshotGap, depth: number): string | un
   return text === undefined ? undefined : indented(text, gap, depth);
 }
 
-function joined(open: string, close: string, items: string[], gap: SnapshotGap, depth: number): string {
-  if (items.length === 0) return open + close;
-  if (gap === '') return open + items.join(',') + close;
-  const inner = `\n${gap.repeat(depth + 1)}`;
-  return open + inner + items.join(`,${inner}`) + `\n${gap.repeat(depth)}` + close;
+// The text is written as a list of pieces joined once at the end: joining at every level copied
+// the hundred million characters of a large session once per level.
+type Piece = string | ((out: string[]) => void);
+
+function put(out: string[], piece: Piece): void {
+  if (typeof piece === 'string') out.push(piece);
+  else piece(out);
+}
+
+function writeJoined(out: string[], open: string, close: string, items: Piece[], gap: SnapshotGap, depth: number): void {
+  if (items.length === 0) {
+    out.push(open + close);
+    return;
+  }
+  const inner = gap === '' ? '' : `\n${gap.repeat(depth + 1)}`;
+  out.push(open + inner);
+  items.forEach((item, i) => {
+    if (i > 0) out.push(`,${inner}`);
+    put(out, item);
+  });
+  out.push((gap === '' ? '' : `\n${gap.repeat(depth)}`) + close);
 }
 
 /** An object from its members' written values, in order; members without a value are left out, as JSON does. */
-function objectText(members: [string, string | undefined][], gap: SnapshotGap, depth: number): string {
-  const items: string[] = [];
-  for (const [key, text] of members) if (text !== undefined) items.push(`${JSON.stringify(key)}:${gap === '' ? '' : ' '}${text}`);
-  return joined('{', '}', items, gap, depth);
+function writeObject(out: string[], members: [string, Piece | undefined][], gap: SnapshotGap, depth: number): void {
+  const items: Piece[] = [];
+  for (const [key, value] of members) {
+    if (value === undefined) continue;
+    const name = `${JSON.stringify(key)}:${gap === '' ? '' : ' '}`;
+    items.push((o) => {
+      o.push(name);
+      put(o, value);
+    });
+  }
+  writeJoined(out, '{', '}', items, gap, depth);
 }
 
 // ---- the cache of point lists ----
@@ -93,7 +116,7 @@ function listText(
   return text;
 }
 
-function trackText(entry: AppState['tracks'][number], track: Track, gap: SnapshotGap): string {
+function writeTrack(out: string[], entry: AppState['tracks'][number], track: Track, gap: SnapshotGap): void {
   let kept = cache.get(track);
   if (!kept) {
     kept = { points: [], pointsData: [] };
@@ -101,7 +124,7 @@ function trackText(entry: AppState['tracks'][number], track: Track, gap: Snapsho
   }
   const points = track.points ?? [];
   const data = Array.isArray(track.pointsData) ? track.pointsData : [];
-  const members: [string, string | undefined][] = [];
+  const members: [string, Piece | undefined][] = [];
   for (const key of Object.keys(entry) as (keyof typeof entry)[]) {
     if (key === 'points') {
       members.push([key, listText(kept.points, points, gap, () => points.map((p) => ({ lat: p.lat, lng: p.lng })), pointA, pointB)]);
@@ -111,20 +134,22 @@ function trackText(entry: AppState['tracks'][number], track: Track, gap: Snapsho
       members.push([key, valueText(entry[key], gap, POINTS_DEPTH)]);
     }
   }
-  return objectText(members, gap, 2);
+  writeObject(out, members, gap, 2);
 }
 
 /** The whole working state as JSON text (see collectState), compact or indented by two spaces. */
 export function snapshotText(gap: SnapshotGap = ''): string {
   const { state, tracks } = collectStateWithoutPoints();
-  const members: [string, string | undefined][] = [];
+  const members: [string, Piece | undefined][] = [];
   for (const key of Object.keys(state) as (keyof AppState)[]) {
     if (key === 'tracks') {
-      const items = state.tracks.map((entry, i) => trackText(entry, tracks[i], gap));
-      members.push([key, joined('[', ']', items, gap, 1)]);
+      const items: Piece[] = state.tracks.map((entry, i) => (o: string[]) => writeTrack(o, entry, tracks[i], gap));
+      members.push([key, (o) => writeJoined(o, '[', ']', items, gap, 1)]);
     } else {
       members.push([key, valueText(state[key], gap, 1)]);
     }
   }
-  return objectText(members, gap, 0);
+  const out: string[] = [];
+  writeObject(out, members, gap, 0);
+  return out.join('');
 }
