@@ -181,23 +181,29 @@ async function trackPanScenario(): Promise<void> {
     const { along } = await app.session.run<{ along: { lat: number; lng: number }[] }>(MAKE_TRACK, 200_000, false);
     // pans at zoom 16: half a screen at a time along the track (about 1,000 px at 1600 px width)
     const pans: number[] = [];
+    const work: number[] = [];
     await app.session.run(MOVE, along[10].lat, along[10].lng, 16);
     for (let k = 0; k < 3; k++) {
       const base = along[10 + k * 15];
       for (let i = 0; i < 20; i++) {
-        const r = await app.session.run<{ total: number }>(MOVE, base.lat + (i % 2) * 0.0015, base.lng + (i % 4 < 2 ? 0 : 0.0035), 16);
+        const r = await app.session.run<{ sync: number; total: number }>(MOVE, base.lat + (i % 2) * 0.0015, base.lng + (i % 4 < 2 ? 0 : 0.0035), 16);
         pans.push(r.total);
+        work.push(r.sync);
       }
     }
     const markers = await app.session.run<number>(`return app.getTracksStatus().tracks[0].markers;`);
     // zoom changes at zoom 12: in to 12 from 11 and back
     const zooms: number[] = [];
+    const zoomWork: number[] = [];
     for (let i = 0; i < 20; i++) {
       const p = along[(i * 3) % along.length];
-      zooms.push((await app.session.run<{ total: number }>(MOVE, p.lat, p.lng, i % 2 ? 12 : 11)).total);
+      const r = await app.session.run<{ sync: number; total: number }>(MOVE, p.lat, p.lng, i % 2 ? 12 : 11);
+      zooms.push(r.total);
+      zoomWork.push(r.sync);
     }
     console.log(`track-pan: a 200,000-point track of point size 3 in the host; time from the move to the second frame after it`);
     console.log(`  ${pans.length} pans at zoom 16 (${markers} markers on the map after them), 20 zoom changes 11 ↔ 12`);
+    console.log(`  the move's own work (setView and its move-end handlers), median: pan ${pct(work, 50).toFixed(1)} ms, zoom change ${pct(zoomWork, 50).toFixed(1)} ms; the rest is the two frames`);
     row('pan at zoom 16, median', `${pct(pans, 50).toFixed(1)} ms`, '≤ 16 ms', pct(pans, 50) <= 16);
     row('pan at zoom 16, p99', `${pct(pans, 99).toFixed(1)} ms (max ${Math.max(...pans).toFixed(0)})`, '≤ 50 ms', pct(pans, 99) <= 50);
     row('zoom change at zoom 12, median', `${pct(zooms, 50).toFixed(1)} ms (max ${Math.max(...zooms).toFixed(0)})`, '≤ 30 ms', pct(zooms, 50) <= 30);
