@@ -58,6 +58,7 @@ import {
   deleteSelectedWaypoints,
   deleteWaypointSet,
   getWaypointsStatus,
+  waypointPixel,
   onSetSelectChange,
   openWaypointPropsByNum,
   promptNewSet,
@@ -105,7 +106,7 @@ import {
   toggleOfflineMap,
   areaDownloadActions,
 } from './maps';
-import { applyState, collectState } from './model';
+import { applyState, collectState, snapshotText } from './model';
 import { clearSelectedDataConfirmed, isStateRestored, loadStateFromFile, saveStateToFile, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './workspace';
 import { trackActions } from './tracks/actions';
 import {
@@ -273,9 +274,11 @@ export const actions = {
   getMapStatus,
   setMapView,
   getWaypointsStatus,
+  waypointPixel,
   getExportPlan,
   // the state snapshot, for automation (the host suites and the snapshot benchmark)
   collectState,
+  snapshotText,
   applyState,
   isStateRestored,
   saveStateToFile,

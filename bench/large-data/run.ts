@@ -103,6 +103,7 @@ const DROP = `
   probing = false;
   return { toastMs, drawn, longest, toast: toast.textContent,
     markers: document.querySelectorAll('.leaflet-marker-pane .wpt-marker-icon').length,
+    onCanvas: app.getWaypointsStatus().canvas.drawn,
     rows: document.querySelectorAll('#wpt-table-body .wpt-row').length };`;
 
 /** Runs a page script that may take longer than the driver's script time-out: started, then polled. */
@@ -137,12 +138,12 @@ async function withApp<T>(fn: (app: RunningApp) => Promise<T>, reuseHome?: strin
 
 async function waypointsScenario(): Promise<void> {
   const text = waypointsGpx(5000);
-  const runs: { toastMs: number; drawn: number; longest: number; markers: number; rows: number; toast: string }[] = [];
+  const runs: { toastMs: number; drawn: number; longest: number; markers: number; onCanvas: number; rows: number; toast: string }[] = [];
   for (let i = 0; i < 2; i++) runs.push(await withApp((app) => app.session.run(DROP, 'points.gpx', text, 0)));
   const drawn = median(runs.map((r) => r.drawn));
   const longest = median(runs.map((r) => r.longest));
   console.log(`waypoints: a GPX of 5,000 waypoints (radius 30) dropped on the map, median of ${runs.length} host starts`);
-  console.log(`  ${runs[0].toast}; ${runs[0].markers} markers in the marker pane, ${runs[0].rows} table rows in the document`);
+  console.log(`  ${runs[0].toast}; ${runs[0].markers} markers in the marker pane, ${runs[0].onCanvas} drawn on the waypoint canvas, ${runs[0].rows} table rows in the document`);
   row('drop → markers and table shown', ms(drawn), '≤ 1000 ms', drawn <= 1000);
   row('longest blocked stretch meanwhile', ms(longest), '≤ 100 ms', longest <= 100);
 }
@@ -180,23 +181,29 @@ async function trackPanScenario(): Promise<void> {
     const { along } = await app.session.run<{ along: { lat: number; lng: number }[] }>(MAKE_TRACK, 200_000, false);
     // pans at zoom 16: half a screen at a time along the track (about 1,000 px at 1600 px width)
     const pans: number[] = [];
+    const work: number[] = [];
     await app.session.run(MOVE, along[10].lat, along[10].lng, 16);
     for (let k = 0; k < 3; k++) {
       const base = along[10 + k * 15];
       for (let i = 0; i < 20; i++) {
-        const r = await app.session.run<{ total: number }>(MOVE, base.lat + (i % 2) * 0.0015, base.lng + (i % 4 < 2 ? 0 : 0.0035), 16);
+        const r = await app.session.run<{ sync: number; total: number }>(MOVE, base.lat + (i % 2) * 0.0015, base.lng + (i % 4 < 2 ? 0 : 0.0035), 16);
         pans.push(r.total);
+        work.push(r.sync);
       }
     }
     const markers = await app.session.run<number>(`return app.getTracksStatus().tracks[0].markers;`);
     // zoom changes at zoom 12: in to 12 from 11 and back
     const zooms: number[] = [];
+    const zoomWork: number[] = [];
     for (let i = 0; i < 20; i++) {
       const p = along[(i * 3) % along.length];
-      zooms.push((await app.session.run<{ total: number }>(MOVE, p.lat, p.lng, i % 2 ? 12 : 11)).total);
+      const r = await app.session.run<{ sync: number; total: number }>(MOVE, p.lat, p.lng, i % 2 ? 12 : 11);
+      zooms.push(r.total);
+      zoomWork.push(r.sync);
     }
     console.log(`track-pan: a 200,000-point track of point size 3 in the host; time from the move to the second frame after it`);
     console.log(`  ${pans.length} pans at zoom 16 (${markers} markers on the map after them), 20 zoom changes 11 ↔ 12`);
+    console.log(`  the move's own work (setView and its move-end handlers), median: pan ${pct(work, 50).toFixed(1)} ms, zoom change ${pct(zoomWork, 50).toFixed(1)} ms; the rest is the two frames`);
     row('pan at zoom 16, median', `${pct(pans, 50).toFixed(1)} ms`, '≤ 16 ms', pct(pans, 50) <= 16);
     row('pan at zoom 16, p99', `${pct(pans, 99).toFixed(1)} ms (max ${Math.max(...pans).toFixed(0)})`, '≤ 50 ms', pct(pans, 99) <= 50);
     row('zoom change at zoom 12, median', `${pct(zooms, 50).toFixed(1)} ms (max ${Math.max(...zooms).toFixed(0)})`, '≤ 30 ms', pct(zooms, 50) <= 30);
@@ -216,6 +223,12 @@ async function sessionScenario(): Promise<void> {
       await app.session.run(SESSION_STATE, 10_000, 50, 10_000);
       const saves: number[] = [];
       const restores: number[] = [];
+      // the page's part of a save: the whole text written afresh, and by snapshotText (its first call fills the cache)
+      const serialise = await app.session.run<{ stringify: number; first: number; cached: number; same: boolean }>(`
+        let t0 = performance.now(); const plain = JSON.stringify(app.collectState(), null, 2); const stringify = performance.now() - t0;
+        t0 = performance.now(); app.snapshotText('  '); const first = performance.now() - t0;
+        t0 = performance.now(); const text = app.snapshotText('  '); const cached = performance.now() - t0;
+        return { stringify, first, cached, same: text === plain };`);
       for (let i = 0; i < 3; i++) {
         saves.push(await app.session.run<number>(`const t0 = performance.now(); if (!(await app.saveStateToFile())) throw new Error('not saved'); return performance.now() - t0;`));
       }
@@ -225,7 +238,7 @@ async function sessionScenario(): Promise<void> {
             await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return performance.now() - t0;`),
         );
       }
-      return { save: median(saves), restore: median(restores) };
+      return { save: median(saves), restore: median(restores), serialise };
     }, home);
     // a real restart on the file just written: from the document's ready mark to a restored, drawn map
     const startup = await withApp(
@@ -238,6 +251,8 @@ async function sessionScenario(): Promise<void> {
       home,
     );
     console.log(`session: 10,000 waypoints and 50 tracks × 10,000 points (ele, time, speed) in the host, median of 3 saves and 2 restores`);
+    const s = inPage.serialise;
+    console.log(`  the text of a save: collect + JSON.stringify ${ms(s.stringify)}, snapshotText ${ms(s.first)} filling its cache, ${ms(s.cached)} from it (${s.same ? 'same bytes' : 'DIFFERENT bytes'})`);
     row('save (collect + session.json)', ms(inPage.save), '≤ 1000 ms', inPage.save <= 1000);
     row('restore (read + apply + drawn)', ms(inPage.restore), '≤ 1500 ms', inPage.restore <= 1500);
     row(

@@ -83,3 +83,123 @@ test('a 5,000-point track: markers kept across a pan still show their tooltip; t
   const counts = (await page.evaluate(() => window.app.getTracksStatus())).tracks.map((t) => t.points);
   expect(counts).toEqual([at + 1, 5000 - at]);
 });
+
+test('400 waypoints drawn on one canvas: the one under the pointer is a real marker with its menu, click, drag and the lock', async ({ app: page }) => {
+  // a grid 0.004° apart: at zoom 14 the dots are about 70 px apart and never overlap
+  await page.evaluate(() => {
+    const waypoints = [];
+    for (let i = 0; i < 400; i++) {
+      waypoints.push({ id: `w${i}`, lat: 55.7 + (i % 20) * 0.004, lng: 37.6 + Math.floor(i / 20) * 0.004, name: `Т${i + 1}`, icon: '⬤', color: '#df7a4a', radius: 30, num: i + 1, setId: 1 });
+    }
+    window.app.applyState({ version: 1, waypointSets: [{ id: 1, name: 'Набор', visible: true }], activeSetId: 1, waypoints });
+    window.app.setMapView(55.74, 37.64, 14, false);
+  });
+  const status = () => page.evaluate(() => window.app.getWaypointsStatus());
+  const one = async (num: number) => (await status()).waypoints.find((w) => w.num === num)!;
+  const first = await status();
+  expect(first.canvas).toMatchObject({ onCanvas: true, lifted: 0 });
+  expect(first.canvas.drawn).toBeGreaterThan(50);
+  expect(await page.locator('.wpt-marker-icon').count()).toBe(0);
+  expect(await one(211)).toMatchObject({ onMap: true, draggable: true, label: 'Т211' });
+
+  const box = (await page.locator('#map').boundingBox())!;
+  const at = async (num: number) => {
+    const p = (await page.evaluate((n) => window.app.waypointPixel(n), num))!;
+    return { x: box.x + p.x, y: box.y + p.y };
+  };
+  const icon = page.locator('.wpt-marker-icon');
+
+  /** A pointer coming to rest over a point, as a real one does: a few moves, until a marker is there. */
+  const hover = async (x: number, y: number) => {
+    await expect
+      .poll(async () => {
+        await page.mouse.move(x - 1, y);
+        await page.mouse.move(x, y);
+        return icon.count();
+      })
+      .toBe(1);
+  };
+
+  // hovering lifts exactly that waypoint off the canvas; its right click is the waypoint menu
+  let p = await at(211);
+  await hover(p.x + 4, p.y - 3);
+  await expect(icon.locator('.wpt-marker-label')).toHaveText('Т211');
+  await page.mouse.click(p.x + 4, p.y - 3, { button: 'right' });
+  await expect(page.locator('#ctx-menu')).toBeVisible();
+  await page.locator('#ctx-menu').getByText('✏️ Свойства').click();
+  await expect(page.locator('#wpt-prop-name')).toHaveValue('Т211');
+  await page.evaluate(() => window.app.closeAllModals());
+
+  // leaving it puts it back on the canvas; a left click on another opens its quick rename
+  await page.mouse.move(box.x + 5, box.y + box.height - 40);
+  await expect(icon).toHaveCount(0);
+  p = await at(232);
+  await hover(p.x, p.y);
+  await page.mouse.click(p.x, p.y);
+  await expect(page.locator('.wpt-quick input')).toHaveValue('Т232');
+  await page.keyboard.press('Escape');
+
+  // a drag moves the waypoint and its circle
+  const before = await one(232);
+  p = await at(232);
+  await hover(p.x, p.y);
+  await page.mouse.down();
+  await page.mouse.move(p.x + 30, p.y + 20, { steps: 4 });
+  await page.mouse.move(p.x + 60, p.y + 40, { steps: 4 });
+  await page.mouse.up();
+  const moved = await one(232);
+  expect(moved.lat).toBeLessThan(before.lat);
+  expect(moved.lng).toBeGreaterThan(before.lng);
+  expect(moved.circle).toMatchObject({ lat: moved.lat, lng: moved.lng, onMap: true });
+
+  // locked: the lifted marker cannot be dragged, and the canvas waypoints report it too
+  await page.keyboard.press('k');
+  expect((await status()).waypoints.every((w) => !w.draggable)).toBe(true);
+  const fixed = await one(211);
+  p = await at(211);
+  await hover(p.x, p.y);
+  await page.mouse.down();
+  await page.mouse.move(p.x + 60, p.y + 40, { steps: 6 });
+  await page.mouse.up();
+  expect(await one(211)).toMatchObject({ lat: fixed.lat, lng: fixed.lng });
+  await page.keyboard.press('k');
+
+  // down to a few: DOM markers again, one per waypoint
+  await page.evaluate(() => {
+    const state = window.app.collectState();
+    window.app.applyState({ ...state, waypoints: state.waypoints.slice(0, 150) });
+  });
+  await expect.poll(async () => (await status()).canvas.onCanvas).toBe(false);
+  await page.evaluate(() => window.app.setMapView(55.72, 37.62, 12, false));
+  await expect(icon).toHaveCount(150);
+});
+
+test('a 5,000-point track at zoom 17: the drawn point under the pointer has its tooltip and takes the point menu', async ({ app: page }) => {
+  const id = await page.evaluate(() => {
+    const points = [];
+    // about 40 px apart at zoom 17, so the pointer is over one point only
+    for (let i = 0; i < 5000; i++) points.push({ lat: 55.7 + i * 0.0002, lng: 37.6 + i * 0.0003 });
+    return window.app.createTrackFromPoints(points, 'Длинный');
+  });
+  await page.evaluate(() => window.app.setMapView(55.7 + 1250 * 0.0002, 37.6 + 1250 * 0.0003, 17, false));
+  const status = () => page.evaluate(() => window.app.getTracksStatus());
+  expect((await status()).tracks[0].markers).toBeGreaterThan(0);
+  const box = (await page.locator('#map').boundingBox())!;
+  const p = (await page.evaluate((i) => window.app.trackPointPixel(i, 1251), id))!;
+  const tip = page.locator('.leaflet-tooltip.track-point-tooltip');
+  await expect
+    .poll(async () => {
+      await page.mouse.move(box.x + p.x - 1, box.y + p.y);
+      await page.mouse.move(box.x + p.x, box.y + p.y);
+      return tip.count();
+    })
+    .toBe(1);
+  await expect(tip).toContainText('Точка #1252 из 5000');
+  await page.mouse.click(box.x + p.x, box.y + p.y, { button: 'right' });
+  await expect(page.locator('#ctx-menu-track')).toBeVisible();
+  expect((await status()).selectedTrackId).toBe(id);
+  // the menu holds a point that exists; deleting it wants the edit mode (the track is not under the tool)
+  await page.locator('#ctx-menu-track').getByText('🗑 Удалить точку').click();
+  await expect(page.locator('#toast')).toHaveText('Включите режим редактирования трека');
+  expect((await status()).tracks[0].points).toBe(5000);
+});

@@ -13,7 +13,7 @@ import { createTrackFromPoints } from '../tracks/track-tools';
 import { updateTrackList } from '../tracks/track-window';
 import { updateRouteList } from '../tracks/route-window';
 import { addWaypoint } from '../waypoints';
-import { saveState } from '../workspace';
+import { saveStateSoon } from '../workspace';
 import { upsertLoadedSourceFile } from './registry';
 import { renderLoadedSourceFiles } from './registry-list';
 
@@ -117,7 +117,7 @@ export function applyGpxFile(parsed: GpxParseResult, text: string, fileName: str
   if (w + t + r > 0) {
     const stored = addImportedGpxFile({ name: fileName, content: text });
     register(fileName, meta, 'gpx', [w, t, r], { waypoints: waypoints.ids, tracks: tracks.ids, routes: routes.ids, gpxFiles: [String(stored.id)] });
-    saveState();
+    saveStateSoon();
   }
   showToast(`✓ GPX: ${w} точек, ${t} треков, ${r} маршрутов — ${fileName}`);
 }
@@ -128,7 +128,7 @@ export function applyGpxTracks(parsed: GpxParseResult, fileName: string, meta?: 
   if (made.ids.length > 0) register(fileName, meta, 'gpx', [0, made.ids.length, 0], { tracks: made.ids });
   const skipped = parsed.skippedTrackPoints;
   finish(fileName, made, 'треков', 'modal-tracks', skipped > 0 ? ` · пропущено ${skipped} некорр. точек` : '');
-  if (made.ids.length > 0) saveState();
+  if (made.ids.length > 0) saveStateSoon();
 }
 
 /** The routes of a GPX file alone (the route window's GPX button). */
@@ -136,7 +136,7 @@ export function applyGpxRoutes(parsed: GpxParseResult, fileName: string, meta?: 
   const made = addParsedRoutes(parsed.routes, false);
   if (made.ids.length > 0) register(fileName, meta, 'gpx', [0, 0, made.ids.length], { routes: made.ids });
   finish(fileName, made, 'маршрутов', 'modal-routes');
-  if (made.ids.length > 0) saveState();
+  if (made.ids.length > 0) saveStateSoon();
 }
 
 /** A WPT file: always a set named after it, registered also when nothing was read. */
@@ -145,14 +145,14 @@ export function applyWpt(parsed: WptParseResult, _text: string, fileName: string
   const made = addParsedWaypoints(parsed.waypoints);
   register(fileName, meta, 'wpt', [made.ids.length, 0, 0], { waypoints: made.ids });
   finish(fileName, made, 'точек', 'modal-wpts');
-  saveState();
+  saveStateSoon();
 }
 
 export function applyPlt(parsed: PltParseResult, _text: string, fileName: string, meta?: ImportMeta): void {
   const made = addParsedTracks(parsed.tracks);
   register(fileName, meta, 'plt', [0, made.ids.length, 0], { tracks: made.ids });
   finish(fileName, made, 'треков', 'modal-tracks');
-  if (made.ids.length > 0) saveState();
+  if (made.ids.length > 0) saveStateSoon();
 }
 
 /** An RTE file: its routes carry no radii or links, so each is linked and drawn 3 px, dashed "8 4". */
@@ -160,5 +160,5 @@ export function applyRte(parsed: RteParseResult, _text: string, fileName: string
   const made = addParsedRoutes(parsed.routes, true);
   register(fileName, meta, 'rte', [0, 0, made.ids.length], { routes: made.ids });
   finish(fileName, made, 'маршрутов', 'modal-routes');
-  if (made.ids.length > 0) saveState();
+  if (made.ids.length > 0) saveStateSoon();
 }

@@ -30,7 +30,7 @@ export function installMapView(): Leaflet.Map | null {
     zoom: INITIAL_ZOOM,
   });
   mapState.map = map;
-  mapState.canvasRenderer = L.canvas({ padding: 0.5 });
+  mapState.canvasRenderer = L.canvas({ padding: 0.1 });
   const pane = map.createPane(OVERLAY_PANE);
   pane.style.zIndex = '350';
 

@@ -207,6 +207,8 @@ export {
   setSnapshotSettingsHooks,
   snapshotMapHooks,
 } from './snapshot';
+export { snapshotText } from './snapshot-text';
+export type { SnapshotGap } from './snapshot-text';
 export type {
   AppState,
   AppStateCounters,

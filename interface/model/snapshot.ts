@@ -21,7 +21,7 @@ import {
 } from './state';
 import { garminToEmoji } from './symbols';
 import { appendTrack, filterTrackPoints, findTrack, makeTrackRecord } from './tracks';
-import type { LatLngLike, SourceEntityCounts, SourceEntityIds, TrackPointData } from './types';
+import type { LatLngLike, SourceEntityCounts, SourceEntityIds, Track, TrackPointData } from './types';
 import { restoreWaypointRecord, restoreWaypointSet } from './waypoints';
 
 export const APP_STATE_VERSION = 1;
@@ -218,11 +218,38 @@ function currentMapView(): AppStateMap {
   return { center: { lat: view.center.lat, lng: view.center.lng }, zoom: view.zoom, layer: view.layer || DEFAULT_MAP_VIEW.layer };
 }
 
+function collectTrack(t: Track, withPoints: boolean): AppStateTrack {
+  ensureTrackMeta(t);
+  return {
+    id: t.id,
+    name: t.name,
+    color: t.color,
+    width: t.width,
+    pointSize: t.pointSize,
+    points: withPoints ? plainPoints(t.points) : [],
+    pointsData: withPoints && Array.isArray(t.pointsData) ? t.pointsData : [],
+    visible: t.visible !== false,
+    ...storedMeta(t),
+  };
+}
+
 /**
  * The whole working state as a new object. Completing the metadata of the records (without
  * touching) is its only effect; tracks still being drawn for the first time are left out.
  */
 export function collectState(): AppState {
+  return collectStateOf(true).state;
+}
+
+/**
+ * The snapshot with empty point lists in its tracks, and the track records those entries stand
+ * for (in the same order): the snapshot text writes the point lists itself.
+ */
+export function collectStateWithoutPoints(): { state: AppState; tracks: Track[] } {
+  return collectStateOf(false);
+}
+
+function collectStateOf(withPoints: boolean): { state: AppState; tracks: Track[] } {
   const waypoints: AppStateWaypoint[] = lists.waypoints.map((wp) => {
     const d = ensureWaypointMeta(wp.wpData);
     return {
@@ -239,22 +266,8 @@ export function collectState(): AppState {
       ...storedMeta(d),
     };
   });
-  const tracks: AppStateTrack[] = lists.tracks
-    .filter((t) => !t.isNew)
-    .map((t) => {
-      ensureTrackMeta(t);
-      return {
-        id: t.id,
-        name: t.name,
-        color: t.color,
-        width: t.width,
-        pointSize: t.pointSize,
-        points: plainPoints(t.points),
-        pointsData: Array.isArray(t.pointsData) ? t.pointsData : [],
-        visible: t.visible !== false,
-        ...storedMeta(t),
-      };
-    });
+  const sourceTracks = lists.tracks.filter((t) => !t.isNew);
+  const tracks: AppStateTrack[] = sourceTracks.map((t) => collectTrack(t, withPoints));
   const routes: AppStateRoute[] = lists.routes.map((r) => {
     ensureRouteMeta(r);
     return {
@@ -292,7 +305,7 @@ export function collectState(): AppState {
       gpxFiles: [...s.entityIds.gpxFiles],
     },
   }));
-  return {
+  const state: AppState = {
     version: APP_STATE_VERSION,
     map: currentMapView(),
     counters: { wpCounter, trackIdCounter, routeIdCounter, waypointSetIdCounter },
@@ -305,6 +318,7 @@ export function collectState(): AppState {
     gpxFiles,
     loadedSourceFiles,
   };
+  return { state, tracks: sourceTracks };
 }
 
 // ---- reading and applying ----

@@ -266,11 +266,26 @@ export function removeWaypointRecord(wp: Waypoint): boolean {
   return found;
 }
 
+/** Keeps the entries of `list` that `keep` accepts, in place (one pass, not one splice each). */
+function keepOnly(list: Waypoint[], keep: (wp: Waypoint) => boolean): void {
+  let n = 0;
+  for (let i = 0; i < list.length; i++) if (keep(list[i])) list[n++] = list[i];
+  list.length = n;
+}
+
 /** Removes many waypoints (selection, a set, a clear); no undo entry. Returns how many were removed. */
 export function removeWaypointRecords(list: readonly Waypoint[]): number {
-  let count = 0;
-  for (const wp of [...list]) if (removeWaypointRecord(wp)) count++;
-  return count;
+  const wanted = new Set(list);
+  const removed = new Set<Waypoint>();
+  const drop = (wp: Waypoint) => {
+    if (!wanted.has(wp)) return true;
+    removed.add(wp);
+    return false;
+  };
+  keepOnly(lists.waypoints, drop);
+  for (const set of lists.sets) keepOnly(membersOf(set), drop);
+  for (const wp of wanted) if (removed.has(wp)) modelEvents.emit('waypointRemoved', wp);
+  return removed.size;
 }
 
 /** Removes waypoints as the clear button does: numbering restarts when none is left anywhere. */
@@ -292,7 +307,7 @@ export function deleteWaypointRecord(wp: Waypoint, hadCircle: boolean = wp.wpDat
 
 /** Empties the waypoint list and every set's membership (before a snapshot is applied); no counter change. */
 export function clearWaypointList(): void {
-  for (const wp of [...lists.waypoints]) removeWaypointRecord(wp);
+  removeWaypointRecords(lists.waypoints);
   for (const set of lists.sets) membersOf(set).length = 0;
 }
 

@@ -6,8 +6,25 @@ import { rrLegPaceClasses } from './pace';
 import { rrPointTime } from './time';
 import type { RrData, RrLeg } from './types';
 
+// A report's data does not change once built; the chart and the map overlays both read these lists.
+const speedsOf = new WeakMap<RrData, readonly number[]>();
+const distancesOf = new WeakMap<RrData, readonly number[]>();
+
 /** km/h per point of the race range: the stored speed, else step distance over step time. */
-export function rrRangeSpeeds(data: RrData): number[] {
+export function rrRangeSpeeds(data: RrData): readonly number[] {
+  let out = speedsOf.get(data);
+  if (!out) speedsOf.set(data, (out = rangeSpeeds(data)));
+  return out;
+}
+
+/** Cumulative distance (km) from the race start, one per range point. */
+export function rrRangeDistKm(data: RrData): readonly number[] {
+  let out = distancesOf.get(data);
+  if (!out) distancesOf.set(data, (out = rangeDistKm(data)));
+  return out;
+}
+
+function rangeSpeeds(data: RrData): number[] {
   const { track, raceStartIdx: a, raceEndIdx: b } = data;
   const out: number[] = [];
   let prevTime: number | null = null;
@@ -26,8 +43,7 @@ export function rrRangeSpeeds(data: RrData): number[] {
   return out;
 }
 
-/** Cumulative distance (km) from the race start, one per range point. */
-export function rrRangeDistKm(data: RrData): number[] {
+function rangeDistKm(data: RrData): number[] {
   const { track, raceStartIdx: a, raceEndIdx: b } = data;
   const out: number[] = [];
   let sum = 0;

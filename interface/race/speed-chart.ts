@@ -41,6 +41,45 @@ export function rrSpeedAnnotations(data: RrData, points: readonly { x: number }[
   return out;
 }
 
+/** Above this many points the chart gets the lowest and highest speed of each stretch instead of every point. */
+export const RR_SPEED_CHART_MAX_POINTS = 6000;
+const SPEED_BUCKETS = 2500;
+
+/**
+ * The points the chart draws, each with its index in the race range: all of them, or for a long
+ * race the first and last point and, in each of 2,500 equal stretches of distance, the slowest and
+ * the fastest (in their order), so every stop and every peak still shows. Chart.js spent most of a
+ * 100,000-point report on points that share a pixel.
+ */
+export function rrSpeedChartPoints(points: readonly { x: number; y: number }[]): { x: number; y: number; i: number }[] {
+  const n = points.length;
+  if (n <= RR_SPEED_CHART_MAX_POINTS) return points.map((p, i) => ({ x: p.x, y: p.y, i }));
+  const last = points[n - 1].x;
+  const width = last > 0 ? last / SPEED_BUCKETS : 0;
+  const out: { x: number; y: number; i: number }[] = [];
+  const keep = (i: number) => {
+    if (out.length === 0 || out[out.length - 1].i !== i) out.push({ x: points[i].x, y: points[i].y, i });
+  };
+  keep(0);
+  let start = 0;
+  while (start < n) {
+    const bucket = width > 0 ? Math.floor(points[start].x / width) : 0;
+    let lo = start;
+    let hi = start;
+    let end = start;
+    while (end < n && (width > 0 ? Math.min(Math.floor(points[end].x / width), SPEED_BUCKETS - 1) : 0) === Math.min(bucket, SPEED_BUCKETS - 1)) {
+      if (points[end].y < points[lo].y) lo = end;
+      if (points[end].y > points[hi].y) hi = end;
+      end++;
+    }
+    keep(Math.min(lo, hi));
+    keep(Math.max(lo, hi));
+    start = end;
+  }
+  keep(n - 1);
+  return out;
+}
+
 /**
  * The line chart of the speed per point. `onHover` gets the index in the race range of the
  * first point under the pointer (by distance, no need to hit it).
@@ -48,11 +87,12 @@ export function rrSpeedAnnotations(data: RrData, points: readonly { x: number }[
 export function rrSpeedChartConfig(data: RrData, onHover: (rangeIndex: number) => void): { config: Record<string, unknown>; annotations: number } {
   const points = rrSpeedPoints(data);
   const annotations = rrSpeedAnnotations(data, points);
+  const drawn = rrSpeedChartPoints(points);
   const last = points.length > 0 ? points[points.length - 1].x : 0;
   const config = {
     type: 'line',
     data: {
-      datasets: [{ label: 'Скорость (км/ч)', data: points, borderColor: '#4adf7a', borderWidth: 1.5, pointRadius: 0, fill: false, tension: 0.3 }],
+      datasets: [{ label: 'Скорость (км/ч)', data: drawn, borderColor: '#4adf7a', borderWidth: 1.5, pointRadius: 0, fill: false, tension: 0.3 }],
     },
     options: {
       responsive: true,
@@ -75,7 +115,8 @@ export function rrSpeedChartConfig(data: RrData, onHover: (rangeIndex: number) =
         y: rrAxis('км/ч'),
       },
       onHover: (_e: unknown, elements: { index: number }[]) => {
-        if (elements[0]) onHover(elements[0].index);
+        const at = elements[0] ? drawn[elements[0].index] : undefined;
+        if (at) onHover(at.i);
       },
     },
   };

@@ -11,6 +11,7 @@ import { getCurrentMode, isFinishingRepeatClick, isObjectsLocked } from '../wayp
 import { trackPointTooltipHtml } from './format';
 import { getTrackSegmentInsertIndex, nearestPointIndex } from './geometry';
 import { chunkNearView, LINE_CHUNK_VIEW_PAD, lineChunks, type LineChunk } from './line-chunks';
+import { lodPolylineClass } from './lod-polyline';
 import { showMessage } from './layer-kit';
 import {
   needsMarkerSyncOnMapMove,
@@ -21,6 +22,8 @@ import {
   trackLineStyle,
   trackMarkerStyle,
 } from './markers';
+import type { ViewCanvasLayer } from '../maps/view-canvas';
+import { createTrackPointCanvas, type PointGroup } from './point-canvas';
 import * as session from './track-session';
 import { refreshTrackPanels, selectTrack } from './track-window';
 
@@ -34,8 +37,8 @@ interface TrackDrawing {
   /** The line is shown (its pieces near the view are on the map). */
   lineShown: boolean;
   markers: PointMarker[];
-  /** Viewport markers by point index, kept across map moves while the marker style stays. */
-  viewportMarkers: Map<number, PointMarker> | null;
+  /** The viewport points of a large track, drawn on the point canvas instead of as markers. */
+  canvasIndices: number[] | null;
 }
 
 const drawings = new WeakMap<Track, TrackDrawing>();
@@ -43,7 +46,7 @@ const drawings = new WeakMap<Track, TrackDrawing>();
 function drawingOf(track: Track): TrackDrawing {
   let drawing = drawings.get(track);
   if (!drawing) {
-    drawing = { pieces: [], lineShown: false, markers: [], viewportMarkers: null };
+    drawing = { pieces: [], lineShown: false, markers: [], canvasIndices: null };
     drawings.set(track, drawing);
   }
   return drawing;
@@ -109,8 +112,9 @@ function placePieces(drawing: TrackDrawing, map: Leaflet.Map): void {
 
 function makePieces(track: Track): LinePiece[] {
   const options = lineOptions(track);
+  const Line = lodPolylineClass();
   return lineChunks(track.points).map((chunk) => {
-    const line = leaflet().polyline(track.points.slice(chunk.start, chunk.end + 1), options);
+    const line = new Line(track.points.slice(chunk.start, chunk.end + 1), options);
     line.on('click', (e) => onLineClick(track, e as Leaflet.LeafletMouseEvent));
     line.on('contextmenu', (e) => onLineContextMenu(track, e as Leaflet.LeafletMouseEvent));
     return { ...chunk, line };
@@ -147,8 +151,51 @@ function removeMarkers(track: Track): void {
   const drawing = drawingOf(track);
   for (const marker of drawing.markers) marker.remove();
   drawing.markers = [];
-  drawing.viewportMarkers = null;
   closePointTooltip();
+  if (drawing.canvasIndices) {
+    drawing.canvasIndices = null;
+    if (lifted?.track === track) liftPoint(null);
+    pointCanvas?.invalidate();
+  }
+}
+
+// ---- viewport points on the canvas ----
+
+let pointCanvas: ViewCanvasLayer | null = null;
+/** The drawn point under the pointer, as a real marker on the map. */
+let lifted: { track: Track; index: number; marker: PointMarker } | null = null;
+
+function* canvasGroups(): Iterable<PointGroup> {
+  for (const track of tracks) {
+    const indices = drawings.get(track)?.canvasIndices;
+    if (indices && indices.length > 0) yield { track, indices, style: trackMarkerStyle(track, { geometryEditable: false, selected: false }) };
+  }
+}
+
+function liftPoint(hit: { track: Track; index: number } | null): void {
+  if (dragging) return;
+  if (lifted && hit && lifted.track === hit.track && lifted.index === hit.index) return;
+  if (lifted) {
+    lifted.marker.remove();
+    if (pointTooltipOf === lifted.marker) closePointTooltip();
+    lifted = null;
+  }
+  const map = mapState.map;
+  if (!hit || !map) return;
+  const marker = makeMarker(hit.track, hit.index, false, null);
+  bindMarker(hit.track, marker);
+  marker.addTo(map);
+  lifted = { track: hit.track, index: hit.index, marker };
+}
+
+function showOnPointCanvas(drawing: TrackDrawing, indices: number[]): void {
+  const map = mapState.map;
+  if (!map) return;
+  drawing.canvasIndices = indices;
+  if (lifted && drawing === drawings.get(lifted.track) && !indices.includes(lifted.index)) liftPoint(null);
+  pointCanvas ??= createTrackPointCanvas({ groups: canvasGroups, hover: liftPoint });
+  if (!map.hasLayer(pointCanvas)) pointCanvas.addTo(map);
+  pointCanvas.invalidate();
 }
 
 // ---- dragging a point ----
@@ -216,11 +263,13 @@ type PointMarker = Leaflet.CircleMarker & { trackPointIndex: number };
 // One tooltip for all point markers, filled when it opens: a large track at the detail zoom has
 // thousands of markers, and a tooltip object for each would cost more than the markers.
 let pointTooltip: Leaflet.Tooltip | null = null;
+let pointTooltipOf: PointMarker | null = null;
 
 function openPointTooltip(track: Track, marker: PointMarker): void {
   const map = mapState.map;
   if (!map || dragging) return;
   pointTooltip ??= leaflet().tooltip({ ...TRACK_POINT_TOOLTIP_OPTIONS } as Leaflet.TooltipOptions);
+  pointTooltipOf = marker;
   pointTooltip.setLatLng(marker.getLatLng()).setContent(trackPointTooltipHtml(track, marker.trackPointIndex));
   // keep the offset above the marker's edge, as a bound tooltip would
   pointTooltip.options.offset = leaflet().point(0, -6 - marker.getRadius());
@@ -230,6 +279,7 @@ function openPointTooltip(track: Track, marker: PointMarker): void {
 
 function closePointTooltip(): void {
   pointTooltip?.remove();
+  pointTooltipOf = null;
 }
 
 /** Binds a marker's handlers; the index is read from the marker at event time. */
@@ -264,53 +314,30 @@ function boundsOf(map: Leaflet.Map): { south: number; west: number; north: numbe
   }
 }
 
-/**
- * Viewport markers after a map move: the markers of points still in view stay as they are (with
- * their handlers and an open tooltip), those that left go, the new ones are made.
- */
-function moveViewportMarkers(track: Track, drawing: TrackDrawing, kept: Map<number, PointMarker>, indices: readonly number[], map: Leaflet.Map): void {
-  const next = new Map<number, PointMarker>();
-  for (const i of indices) {
-    let marker = kept.get(i);
-    if (marker) kept.delete(i);
-    else {
-      marker = makeMarker(track, i, false, null);
-      bindMarker(track, marker);
-      marker.addTo(map);
-    }
-    next.set(i, marker);
-  }
-  for (const marker of kept.values()) marker.remove();
-  drawing.viewportMarkers = next;
-  drawing.markers = [...next.values()];
-}
-
-/**
- * Rebuilds the markers of the track from the display rules. `afterMapMove`: only the view changed
- * (not the points or the style), so viewport markers that stay in view are kept.
- */
-export function syncMarkers(track: Track, afterMapMove = false): void {
+/** Rebuilds the markers of the track from the display rules (the viewport points of a large track go to the point canvas). */
+export function syncMarkers(track: Track): void {
   const map = mapState.map;
   const drawing = drawingOf(track);
   const editing = session.isTrackUnderTool(track);
   const plan = map && tracks.includes(track) && !(editing && track.visible === false)
     ? planTrackMarkers(track, { zoom: map.getZoom(), bounds: boundsOf(map) }, { editing })
     : ({ kind: 'none' } as const);
-  if (afterMapMove && plan.kind === 'viewport' && drawing.viewportMarkers) {
-    moveViewportMarkers(track, drawing, drawing.viewportMarkers, plan.indices, map!);
+  if (plan.kind === 'viewport') {
+    // markers of an earlier plan (the track was under the tool) go; the canvas draws the points
+    for (const marker of drawing.markers) marker.remove();
+    drawing.markers = [];
+    showOnPointCanvas(drawing, plan.indices);
     return;
   }
   removeMarkers(track);
   if (!map || plan.kind === 'none') return;
   const editable = session.isTrackGeometryEditable(track, isObjectsLocked());
   const selected = session.isTrackInEditMode(track) ? session.editSelectedPointIndex() : null;
-  const indices = plan.kind === 'all' ? track.points.map((_, i) => i) : plan.indices;
-  for (const i of indices) {
+  for (let i = 0; i < track.points.length; i++) {
     const marker = makeMarker(track, i, editable, selected);
     bindMarker(track, marker);
     drawing.markers.push(marker.addTo(map) as PointMarker);
   }
-  if (plan.kind === 'viewport') drawing.viewportMarkers = new Map(drawing.markers.map((m) => [m.trackPointIndex, m]));
 }
 
 /** Line and markers of one track as its state says. */
@@ -325,8 +352,10 @@ export function eraseTrack(track: Track): void {
   if (!drawing) return;
   for (const marker of drawing.markers) marker.remove();
   closePointTooltip();
+  if (lifted?.track === track) liftPoint(null);
   removePieces(drawing);
   drawings.delete(track);
+  if (drawing.canvasIndices) pointCanvas?.invalidate();
   if (dragging?.track === track) onDragEnd();
 }
 
@@ -338,8 +367,8 @@ export function refreshViewportMarkers(): void {
   for (const track of tracks) {
     const drawing = drawings.get(track);
     if (drawing && drawing.pieces.length > 1 && drawing.lineShown) placePieces(drawing, map);
-    const hasMarkers = (drawings.get(track)?.markers.length ?? 0) > 0;
-    if (needsMarkerSyncOnMapMove(track, zoom, { editing: session.isTrackUnderTool(track), hasMarkers })) syncMarkers(track, true);
+    const hasMarkers = (drawing?.markers.length ?? 0) > 0 || (drawing?.canvasIndices?.length ?? 0) > 0;
+    if (needsMarkerSyncOnMapMove(track, zoom, { editing: session.isTrackUnderTool(track), hasMarkers })) syncMarkers(track);
   }
 }
 
@@ -384,7 +413,7 @@ export function trackDrawingStatus(track: Track): { markers: number; lineShown: 
   const map = mapState.map;
   const first = drawing?.pieces[0]?.line;
   return {
-    markers: drawing?.markers.length ?? 0,
+    markers: (drawing?.markers.length ?? 0) + (drawing?.canvasIndices?.length ?? 0),
     lineShown: !!first && !!map && drawing!.lineShown,
     dashArray: (first?.options.dashArray as string | undefined) ?? null,
   };

@@ -1,8 +1,8 @@
 // A read-out of waypoint editing for automation (the browser suites): what the model holds and
 // what the map shows for it.
 import { mapState } from '../maps';
-import { activeSetId, undoStack, waypoints, waypointSets } from '../model';
-import { isMarkerDraggable, isMarkerShown } from './markers';
+import { activeSetId, findWaypointByNum, undoStack, waypoints, waypointSets } from '../model';
+import { isMarkerDraggable, isMarkerShown, shownMarkerLabel, waypointCanvasStatus } from './markers';
 import { editorState } from './state';
 
 export interface WaypointsStatus {
@@ -10,6 +10,8 @@ export interface WaypointsStatus {
   locked: boolean;
   activeSetId: number | null;
   undoDepth: number;
+  /** Whether the markers are drawn on one canvas (many waypoints), how many it drew, how many are lifted off it. */
+  canvas: { onCanvas: boolean; drawn: number; lifted: number };
   sets: Array<{ id: number; name: string; visible: boolean; nums: number[] }>;
   waypoints: Array<{
     num: number;
@@ -39,11 +41,11 @@ export function getWaypointsStatus(): WaypointsStatus {
     locked: editorState.objectsLocked,
     activeSetId,
     undoDepth: undoStack.length,
+    canvas: waypointCanvasStatus(),
     sets: waypointSets.map((s) => ({ id: s.id, name: s.name, visible: s.visible, nums: s.waypoints.map((wp) => wp.wpData.num) })),
     waypoints: waypoints.map((wp) => {
       const d = wp.wpData;
       const circle = wp.view.circle;
-      const icon = wp.view.marker?.getElement();
       return {
         num: d.num,
         id: d.id,
@@ -59,7 +61,7 @@ export function getWaypointsStatus(): WaypointsStatus {
         syncedAt: d.syncedAt,
         onMap: isMarkerShown(wp),
         draggable: isMarkerDraggable(wp),
-        label: icon?.querySelector('.wpt-marker-label')?.textContent ?? null,
+        label: shownMarkerLabel(wp),
         circle: circle
           ? {
               radius: circle.getRadius(),
@@ -74,4 +76,13 @@ export function getWaypointsStatus(): WaypointsStatus {
       };
     }),
   };
+}
+
+/** The map-container pixel of a waypoint's marker centre, for pointer-driven tests. */
+export function waypointPixel(num: unknown): { x: number; y: number } | null {
+  const wp = findWaypointByNum(num);
+  const map = mapState.map;
+  if (!wp || !map) return null;
+  const c = map.latLngToContainerPoint([wp.wpData.lat, wp.wpData.lng]);
+  return { x: c.x, y: c.y };
 }

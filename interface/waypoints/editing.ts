@@ -13,7 +13,7 @@ import {
 } from '../model';
 import { readSettingsValues } from '../shell/settings-window';
 import { showToast } from '../shell/toast';
-import { showWaypoint } from './markers';
+import { holdMarkerOnMap, showWaypoint } from './markers';
 import { scheduleWptTableUpdate, updateWptTable } from './table';
 import { editorState } from './state';
 import { LOCKED_MESSAGE } from './modes';
@@ -68,6 +68,7 @@ export function moveWaypoint(wp: Waypoint): void {
     showToast(LOCKED_MESSAGE);
     return;
   }
+  holdMarkerOnMap(wp);
   const marker = wp.view.marker;
   if (marker) {
     marker.options.draggable = true;

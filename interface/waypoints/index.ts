@@ -1,6 +1,6 @@
 // Waypoint editing: modes and the object lock, waypoints on the map, sets, the waypoint window,
 // the quick-rename popup and the properties dialog. Other subsystems import from here.
-export { getWaypointsStatus } from './automation';
+export { getWaypointsStatus, waypointPixel } from './automation';
 export type { WaypointsStatus } from './automation';
 export { addWaypoint, centerMapOn, deleteWaypoint, DELETED_MESSAGE, moveWaypoint } from './editing';
 export type { AddWaypointExtra } from './editing';

@@ -5,8 +5,6 @@ import type * as Leaflet from 'leaflet';
 import { mapState } from '../maps';
 import { leaflet } from '../maps/leaflet-global';
 import {
-  garminToEmoji,
-  DEFAULT_WAYPOINT_ICON,
   ensureWaypointMeta,
   findWaypointSet,
   readDefaultRadius,
@@ -16,6 +14,11 @@ import {
 } from '../model';
 import { readSettingsValues } from '../shell/settings-window';
 import { editorState } from './state';
+import { nextCanvasMode } from './canvas-rules';
+import { displaySymbol } from './marker-content';
+import { createWaypointCanvasLayer, type WaypointCanvasLayer } from './marker-canvas';
+
+export { displaySymbol };
 
 declare module '../model/types' {
   interface WaypointView {
@@ -26,18 +29,6 @@ declare module '../model/types' {
 }
 
 // ---- what the marker shows ----
-
-/** The symbol drawn in the marker: the icon, "⬤" when empty, a symbol name translated. */
-export function displaySymbol(icon: unknown): string {
-  const text = typeof icon === 'string' ? icon : '';
-  if (text.trim() === '') return DEFAULT_WAYPOINT_ICON;
-  if (text.length <= 2) return text;
-  try {
-    return garminToEmoji(text) || DEFAULT_WAYPOINT_ICON;
-  } catch {
-    return text;
-  }
-}
 
 /** The marker's content as DOM nodes: names and symbols are text, never markup. */
 export function markerContent(data: Pick<WaypointData, 'name' | 'icon' | 'color'>): HTMLElement {
@@ -112,9 +103,141 @@ function guarded(name: keyof MarkerHandlers, run: () => void): void {
 }
 
 // ---- drawing ----
+// Up to a few hundred waypoints each is a DOM marker on the map. Past that they are drawn on one
+// canvas, and only the waypoint under the pointer (or one being dragged or moved) has its DOM
+// marker on the map: its clicks, menu, drag and popup are then the marker's own.
 
 function map(): Leaflet.Map | null {
   return mapState.map;
+}
+
+/** Waypoints shown on the map, in the order they were put there. */
+const shown = new Set<Waypoint>();
+let onCanvas = false;
+let canvasLayer: WaypointCanvasLayer | null = null;
+/** On the canvas: waypoints whose DOM marker is on the map instead. */
+const lifted = new Set<Waypoint>();
+/** On the canvas: lifted until their drag ends (the menu's move, a drag under way). */
+const pinned = new Set<Waypoint>();
+let hovered: Waypoint | null = null;
+let draggingMarker = false;
+let modeCheckQueued = false;
+
+function markerOnMap(wp: Waypoint): boolean {
+  const m = map();
+  return !!m && !!wp.view.marker && m.hasLayer(wp.view.marker);
+}
+
+function putMarker(wp: Waypoint): void {
+  const m = map();
+  const marker = wp.view.marker;
+  if (!m || !marker) return;
+  if (!m.hasLayer(marker)) marker.addTo(m);
+  applyDragState(wp, marker.options.draggable === true);
+}
+
+function lift(wp: Waypoint): void {
+  if (!onCanvas || !shown.has(wp) || lifted.has(wp)) return;
+  lifted.add(wp);
+  putMarker(wp);
+  canvasLayer?.invalidate();
+}
+
+function lower(wp: Waypoint): void {
+  if (!onCanvas || pinned.has(wp) || !lifted.has(wp)) return;
+  lifted.delete(wp);
+  wp.view.marker?.remove();
+  canvasLayer?.invalidate();
+}
+
+function onCanvasHover(wp: Waypoint | null): void {
+  if (draggingMarker || wp === hovered) return;
+  const before = hovered;
+  hovered = wp;
+  if (before) lower(before);
+  if (wp) lift(wp);
+}
+
+function* drawnWaypoints(): Iterable<Waypoint> {
+  for (const wp of shown) yield wp;
+}
+
+function enterCanvas(): void {
+  const m = map();
+  if (!m) return;
+  onCanvas = true;
+  for (const wp of shown) {
+    if (pinned.has(wp)) lifted.add(wp);
+    else wp.view.marker?.remove();
+  }
+  canvasLayer ??= createWaypointCanvasLayer({ drawn: drawnWaypoints, isLifted: (wp) => lifted.has(wp), hover: onCanvasHover });
+  canvasLayer.addTo(m);
+}
+
+function leaveCanvas(): void {
+  onCanvas = false;
+  canvasLayer?.remove();
+  lifted.clear();
+  pinned.clear();
+  hovered = null;
+  for (const wp of shown) putMarker(wp);
+}
+
+function checkModeSoon(): void {
+  if (modeCheckQueued) return;
+  modeCheckQueued = true;
+  // after the whole change (a clear before a restore, a set hidden): one switch, not many
+  queueMicrotask(() => {
+    modeCheckQueued = false;
+    if (onCanvas && !nextCanvasMode(true, shown.size)) leaveCanvas();
+  });
+}
+
+function placeOnMap(wp: Waypoint): void {
+  if (!map()) return;
+  shown.add(wp);
+  if (onCanvas) canvasLayer?.invalidate();
+  else if (nextCanvasMode(false, shown.size)) enterCanvas();
+  else putMarker(wp);
+}
+
+function takeOffMap(wp: Waypoint): void {
+  if (!shown.delete(wp)) {
+    wp.view.marker?.remove();
+    return;
+  }
+  lifted.delete(wp);
+  pinned.delete(wp);
+  if (hovered === wp) hovered = null;
+  wp.view.marker?.remove();
+  if (onCanvas) {
+    canvasLayer?.invalidate();
+    checkModeSoon();
+  }
+}
+
+/** The menu's move: on the canvas the marker is kept on the map until it has been dragged. */
+export function holdMarkerOnMap(wp: Waypoint): void {
+  if (!onCanvas || !shown.has(wp)) return;
+  pinned.add(wp);
+  lift(wp);
+}
+
+/** Whether waypoints are drawn on the canvas now, and how many it drew last. */
+export function waypointCanvasStatus(): { onCanvas: boolean; drawn: number; lifted: number } {
+  canvasLayer?.flush();
+  return { onCanvas, drawn: onCanvas ? (canvasLayer?.drawnCount() ?? 0) - lifted.size : 0, lifted: lifted.size };
+}
+
+/** The icon is built when the marker goes on the map, from the waypoint as it is then. */
+function markerIcon(wp: Waypoint): Leaflet.DivIcon {
+  const icon = leaflet().divIcon({ className: 'wpt-marker-icon', iconSize: [22, 22], iconAnchor: [11, 11] });
+  const create = icon.createIcon.bind(icon);
+  icon.createIcon = (old?: HTMLElement) => {
+    icon.options.html = markerContent(wp.wpData);
+    return create(old);
+  };
+  return icon;
 }
 
 /** The marker of a waypoint, made on first use. */
@@ -122,14 +245,18 @@ export function ensureMarker(wp: Waypoint): Leaflet.Marker {
   if (wp.view.marker) return wp.view.marker;
   const L = leaflet();
   const marker = L.marker([wp.wpData.lat, wp.wpData.lng], {
-    icon: makeDivIcon(wp.wpData),
+    icon: markerIcon(wp),
     draggable: !editorState.objectsLocked,
     keyboard: false,
     autoPan: true,
   });
   marker.on('click', (e) => guarded('click', () => handlers.click(wp, e as Leaflet.LeafletMouseEvent)));
   marker.on('contextmenu', (e) => guarded('contextmenu', () => handlers.contextmenu(wp, e as Leaflet.LeafletMouseEvent)));
-  marker.on('dragstart', () => guarded('dragstart', () => handlers.dragstart(wp)));
+  marker.on('dragstart', () => {
+    draggingMarker = true;
+    if (onCanvas) pinned.add(wp);
+    guarded('dragstart', () => handlers.dragstart(wp));
+  });
   marker.on('drag', () => {
     const at = marker.getLatLng();
     wp.wpData.lat = at.lat;
@@ -137,26 +264,28 @@ export function ensureMarker(wp: Waypoint): Leaflet.Marker {
     wp.view.circle?.setLatLng(at);
   });
   marker.on('dragend', () => {
+    draggingMarker = false;
+    pinned.delete(wp);
     // A marker dragged onto a neighbouring copy of the world keeps a real longitude.
     const at = marker.getLatLng();
     if (Math.abs(at.lng) > 180) marker.setLatLng(at.wrap());
     guarded('dragend', () => handlers.dragend(wp));
+    canvasLayer?.invalidate();
   });
   wp.view.marker = marker;
   return marker;
 }
 
 export function isMarkerShown(wp: Waypoint): boolean {
-  const m = map();
-  return !!m && !!wp.view.marker && m.hasLayer(wp.view.marker);
+  return !!map() && !!wp.view.marker && shown.has(wp);
 }
 
-/** Dragging follows the lock; a marker off the map gets it when it is put back. */
+/** Dragging follows the lock; a marker off the map (or drawn on the canvas) gets it when it is put back. */
 export function applyDragState(wp: Waypoint, draggable = !editorState.objectsLocked): void {
   const marker = wp.view.marker;
   if (!marker) return;
   marker.options.draggable = draggable;
-  if (!isMarkerShown(wp) || !marker.dragging) return;
+  if (!markerOnMap(wp) || !marker.dragging) return;
   if (draggable) marker.dragging.enable();
   else marker.dragging.disable();
 }
@@ -164,7 +293,14 @@ export function applyDragState(wp: Waypoint, draggable = !editorState.objectsLoc
 export function isMarkerDraggable(wp: Waypoint): boolean {
   const marker = wp.view.marker;
   if (!marker) return false;
-  return isMarkerShown(wp) ? marker.dragging?.enabled() === true : marker.options.draggable === true;
+  return markerOnMap(wp) ? marker.dragging?.enabled() === true : marker.options.draggable === true;
+}
+
+/** The marker's label text as shown (by the DOM marker or on the canvas); null when not shown. */
+export function shownMarkerLabel(wp: Waypoint): string | null {
+  const element = markerOnMap(wp) ? wp.view.marker?.getElement() : null;
+  if (element) return element.querySelector('.wpt-marker-label')?.textContent ?? null;
+  return onCanvas && shown.has(wp) ? String(wp.wpData.name ?? '') : null;
 }
 
 /** Rebuilds the capture circle (the old one removed); it is on the map only while the marker is. */
@@ -185,8 +321,8 @@ export function updateWaypointCircle(wp: Waypoint): void {
 export function showWaypoint(wp: Waypoint): void {
   const m = map();
   if (!m) return;
-  const marker = ensureMarker(wp);
-  if (!m.hasLayer(marker)) marker.addTo(m);
+  ensureMarker(wp);
+  placeOnMap(wp);
   applyDragState(wp);
   updateWaypointCircle(wp);
 }
@@ -197,7 +333,7 @@ export function hideWaypoint(wp: Waypoint): void {
   wp.view.popup = null;
   wp.view.circle?.remove();
   wp.view.circle = null;
-  wp.view.marker?.remove();
+  takeOffMap(wp);
 }
 
 /** A waypoint's set is hidden (an orphan or a waypoint of a missing set is shown). */
@@ -229,10 +365,11 @@ export function refreshWaypoint(wp: Waypoint, options: { touch?: boolean } = {})
   else touchWaypoint(wp);
   const marker = wp.view.marker;
   if (marker) {
-    marker.setIcon(makeDivIcon(wp.wpData));
+    marker.setIcon(markerIcon(wp));
     const at = marker.getLatLng();
     wp.wpData.lat = at.lat;
     wp.wpData.lng = at.lng;
   }
+  if (onCanvas && shown.has(wp)) canvasLayer?.invalidate();
   updateWaypointCircle(wp);
 }

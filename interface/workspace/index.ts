@@ -15,6 +15,7 @@ export {
   restoreState,
   restoreWorkingState,
   saveState,
+  saveStateSoon,
   saveStateToFile,
   SESSION_RESTORED_MESSAGE,
   STATE_KEY,

@@ -5,7 +5,7 @@ import { setShellHooks } from '../shell/hooks';
 import { hostBridge } from '../shell/host';
 import { readStored, writeStored } from '../shell/storage';
 import { showToast } from '../shell/toast';
-import { applyState, collectState, parseAppState, snapshotMapHooks } from '../model';
+import { applyState, parseAppState, snapshotMapHooks, snapshotText } from '../model';
 import { readStateText, stateRouteAvailable, writeStateText } from './state-route';
 import { sessionFilePath } from './workdir';
 
@@ -28,12 +28,27 @@ export function isStateRestored(): boolean {
 export function saveState(): boolean {
   if (!restoreSettled) return false;
   try {
-    globalThis.localStorage.setItem(STATE_KEY, JSON.stringify(collectState()));
+    globalThis.localStorage.setItem(STATE_KEY, snapshotText(''));
     return true;
   } catch (error) {
     console.warn('Save state failed:', error);
     return false;
   }
+}
+
+let saveQueued = false;
+
+/**
+ * saveState in a task of its own, once for however many calls come before it: an import of a
+ * large file does not also serialise the whole state in the task that drew it.
+ */
+export function saveStateSoon(): void {
+  if (saveQueued) return;
+  saveQueued = true;
+  setTimeout(() => {
+    saveQueued = false;
+    saveState();
+  }, 0);
 }
 
 /** Applies a snapshot text; a throw part-way is logged under `label` and leaves what was applied. */
@@ -67,7 +82,7 @@ export async function saveStateToFile(): Promise<boolean> {
   const direct = stateRouteAvailable();
   if (path === null || (!direct && typeof files?.writeTextFile !== 'function')) return false;
   try {
-    const text = JSON.stringify(collectState(), null, 2);
+    const text = snapshotText('  ');
     if (direct) await writeStateText(path, text);
     else await files!.writeTextFile!.call(files, path, text);
     return true;

@@ -1,0 +1,155 @@
+// The snapshot as JSON text, byte for byte what JSON.stringify(collectState(), null, gap) gives,
+// but with the point lists of tracks that did not change since the last save taken from a cache:
+// a session of 500,000 track points spent most of each save serialising points nobody touched.
+// A list counts as unchanged when it holds the very same point (and point data) objects with the
+// same values; the editing code replaces a point object instead of changing it in place.
+import { collectStateWithoutPoints, type AppState } from './snapshot';
+import type { LatLngLike, Track, TrackPointData } from './types';
+
+/** The two forms written: compact (local storage) and indented by two spaces (the state file). */
+export type SnapshotGap = '' | '  ';
+
+/** Track entries sit at depth 2 (state → tracks → entry); their point lists' values at depth 3. */
+const POINTS_DEPTH = 3;
+/** Lists shorter than this are written afresh each time: the cache would cost more than it saves. */
+const CACHE_MIN_POINTS = 500;
+
+function indented(text: string, gap: SnapshotGap, depth: number): string {
+  return gap === '' || !text.includes('\n') ? text : text.split('\n').join(`\n${gap.repeat(depth)}`);
+}
+
+/** A value as JSON.stringify writes it at `depth` inside the whole document; undefined when it writes none. */
+function valueText(value: unknown, gap: SnapshotGap, depth: number): string | undefined {
+  const text = JSON.stringify(value, null, gap) as string | undefined;
+  return text === undefined ? undefined : indented(text, gap, depth);
+}
+
+// The text is written as a list of pieces joined once at the end: joining at every level copied
+// the hundred million characters of a large session once per level.
+type Piece = string | ((out: string[]) => void);
+
+function put(out: string[], piece: Piece): void {
+  if (typeof piece === 'string') out.push(piece);
+  else piece(out);
+}
+
+function writeJoined(out: string[], open: string, close: string, items: Piece[], gap: SnapshotGap, depth: number): void {
+  if (items.length === 0) {
+    out.push(open + close);
+    return;
+  }
+  const inner = gap === '' ? '' : `\n${gap.repeat(depth + 1)}`;
+  out.push(open + inner);
+  items.forEach((item, i) => {
+    if (i > 0) out.push(`,${inner}`);
+    put(out, item);
+  });
+  out.push((gap === '' ? '' : `\n${gap.repeat(depth)}`) + close);
+}
+
+/** An object from its members' written values, in order; members without a value are left out, as JSON does. */
+function writeObject(out: string[], members: [string, Piece | undefined][], gap: SnapshotGap, depth: number): void {
+  const items: Piece[] = [];
+  for (const [key, value] of members) {
+    if (value === undefined) continue;
+    const name = `${JSON.stringify(key)}:${gap === '' ? '' : ' '}`;
+    items.push((o) => {
+      o.push(name);
+      put(o, value);
+    });
+  }
+  writeJoined(out, '{', '}', items, gap, depth);
+}
+
+// ---- the cache of point lists ----
+
+interface CachedList {
+  gap: SnapshotGap;
+  items: unknown[];
+  a: Float64Array;
+  b: unknown[];
+  text: string;
+}
+
+interface TrackCache {
+  points: CachedList[];
+  pointsData: CachedList[];
+}
+
+const cache = new WeakMap<Track, TrackCache>();
+
+// what is compared besides the element's identity: a point's position, a point datum's time and elevation
+const pointA = (p: unknown) => (p as LatLngLike).lat;
+const pointB = (p: unknown) => (p as LatLngLike).lng;
+const dataA = (d: unknown) => ((d as TrackPointData | null)?.ele ?? NaN) as number;
+const dataB = (d: unknown) => (d as TrackPointData | null)?.time;
+
+function sameList(entry: CachedList, list: readonly unknown[], a: (x: unknown) => number, b: (x: unknown) => unknown): boolean {
+  const n = list.length;
+  if (entry.items.length !== n) return false;
+  const { items, a: as, b: bs } = entry;
+  for (let i = 0; i < n; i++) {
+    const x = list[i];
+    if (x !== items[i]) return false;
+    const va = a(x);
+    if (va !== as[i] && !(va !== va && as[i] !== as[i])) return false;
+    if (b(x) !== bs[i]) return false;
+  }
+  return true;
+}
+
+function listText(
+  entries: CachedList[],
+  list: readonly unknown[],
+  gap: SnapshotGap,
+  write: () => unknown,
+  a: (x: unknown) => number,
+  b: (x: unknown) => unknown,
+): string {
+  if (list.length < CACHE_MIN_POINTS) return valueText(write(), gap, POINTS_DEPTH)!;
+  const i = entries.findIndex((e) => e.gap === gap);
+  if (i >= 0 && sameList(entries[i], list, a, b)) return entries[i].text;
+  const text = valueText(write(), gap, POINTS_DEPTH)!;
+  const entry: CachedList = { gap, items: list.slice(), a: Float64Array.from(list, a), b: list.map(b), text };
+  if (i >= 0) entries[i] = entry;
+  else entries.push(entry);
+  return text;
+}
+
+function writeTrack(out: string[], entry: AppState['tracks'][number], track: Track, gap: SnapshotGap): void {
+  let kept = cache.get(track);
+  if (!kept) {
+    kept = { points: [], pointsData: [] };
+    cache.set(track, kept);
+  }
+  const points = track.points ?? [];
+  const data = Array.isArray(track.pointsData) ? track.pointsData : [];
+  const members: [string, Piece | undefined][] = [];
+  for (const key of Object.keys(entry) as (keyof typeof entry)[]) {
+    if (key === 'points') {
+      members.push([key, listText(kept.points, points, gap, () => points.map((p) => ({ lat: p.lat, lng: p.lng })), pointA, pointB)]);
+    } else if (key === 'pointsData') {
+      members.push([key, listText(kept.pointsData, data, gap, () => data, dataA, dataB)]);
+    } else {
+      members.push([key, valueText(entry[key], gap, POINTS_DEPTH)]);
+    }
+  }
+  writeObject(out, members, gap, 2);
+}
+
+/** The whole working state as JSON text (see collectState), compact or indented by two spaces. */
+export function snapshotText(gap: SnapshotGap = ''): string {
+  const { state, tracks } = collectStateWithoutPoints();
+  const members: [string, Piece | undefined][] = [];
+  for (const key of Object.keys(state) as (keyof AppState)[]) {
+    if (key === 'tracks') {
+      const items: Piece[] = state.tracks.map((entry, i) => (o: string[]) => writeTrack(o, entry, tracks[i], gap));
+      members.push([key, (o) => writeJoined(o, '[', ']', items, gap, 1)]);
+    } else {
+      members.push([key, valueText(state[key], gap, 1)]);
+    }
+  }
+  const out: string[] = [];
+  writeObject(out, members, gap, 0);
+  return out.join('');
+}

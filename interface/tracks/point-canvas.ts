@@ -1,0 +1,109 @@
+// The viewport point markers of large tracks drawn on one canvas: at zoom 16 a long track shows
+// thousands of them, and as circle markers each pan made and dropped thousands of objects and
+// drew them one path each. Here each track's points are one path, drawn after every move. The
+// canvas takes no pointer events: the layer tells which drawn point is under the pointer, and
+// track-map.ts puts a real circle marker there, with its tooltip and menu.
+import type * as Leaflet from 'leaflet';
+import { createViewCanvasLayer, type ViewCanvasFrame, type ViewCanvasLayer } from '../maps/view-canvas';
+import type { Track } from '../model';
+import type { TrackMarkerStyle } from './markers';
+
+export const TRACK_POINT_CANVAS_PANE = 'vmdTrackPointCanvas';
+
+export interface PointGroup {
+  track: Track;
+  /** Point indices to draw, ascending. */
+  indices: readonly number[];
+  style: TrackMarkerStyle;
+}
+
+export interface PointCanvasSource {
+  groups(): Iterable<PointGroup>;
+  /** The pointer is over a drawn point (or over none: null). */
+  hover(hit: { track: Track; index: number } | null): void;
+}
+
+export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLayer {
+  // the last draw, in layer pixels, for the hit test
+  let xs = new Float64Array(0);
+  let ys = new Float64Array(0);
+  let rs = new Float64Array(0);
+  let owners: Track[] = [];
+  let indices = new Int32Array(0);
+
+  function draw({ ctx, topLeft, width, height }: ViewCanvasFrame, map: Leaflet.Map): void {
+    const px: number[] = [];
+    const py: number[] = [];
+    const pr: number[] = [];
+    const who: Track[] = [];
+    const which: number[] = [];
+    for (const group of source.groups()) {
+      const { track, style } = group;
+      const r = style.radius;
+      if (!(r > 0) || group.indices.length === 0) continue;
+      ctx.beginPath();
+      for (const i of group.indices) {
+        const point = track.points[i];
+        if (!point) continue;
+        const p = map.latLngToLayerPoint(point);
+        const x = p.x - topLeft.x;
+        const y = p.y - topLeft.y;
+        if (x < -r || y < -r || x > width + r || y > height + r) continue;
+        ctx.moveTo(x + r, y);
+        ctx.arc(x, y, r, 0, Math.PI * 2);
+        px.push(p.x);
+        py.push(p.y);
+        pr.push(r + style.weight / 2);
+        who.push(track);
+        which.push(i);
+      }
+      ctx.globalAlpha = style.fillOpacity;
+      ctx.fillStyle = style.fillColor;
+      ctx.fill();
+      if (style.weight > 0) {
+        ctx.globalAlpha = 1;
+        ctx.lineWidth = style.weight;
+        ctx.strokeStyle = style.color;
+        ctx.stroke();
+      }
+      ctx.globalAlpha = 1;
+    }
+    xs = Float64Array.from(px);
+    ys = Float64Array.from(py);
+    rs = Float64Array.from(pr);
+    owners = who;
+    indices = Int32Array.from(which);
+  }
+
+  function pointer(at: Leaflet.Point): void {
+    // the last drawn is on top
+    for (let k = xs.length - 1; k >= 0; k--) {
+      const dx = xs[k] - at.x;
+      const dy = ys[k] - at.y;
+      // the circle marker's own reach (radius and half the outline), so the marker put there is under the pointer
+      const r = rs[k];
+      if (dx * dx + dy * dy <= r * r) {
+        source.hover({ track: owners[k], index: indices[k] });
+        return;
+      }
+    }
+    source.hover(null);
+  }
+
+  return createViewCanvasLayer({
+    pane: TRACK_POINT_CANVAS_PANE,
+    // above the track lines (overlay pane), below the waypoints
+    zIndex: 420,
+    className: 'track-point-canvas',
+    draw,
+    pointer,
+    zoomStart: () => source.hover(null),
+    removed: () => {
+      xs = new Float64Array(0);
+      ys = new Float64Array(0);
+      rs = new Float64Array(0);
+      owners = [];
+      indices = new Int32Array(0);
+    },
+  });
+}

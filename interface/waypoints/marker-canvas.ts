@@ -1,0 +1,169 @@
+// Many waypoints drawn on one canvas: the dot with its symbol and the name beside it, looking like
+// the DOM marker. A dot is drawn once per colour and symbol into a small bitmap and stamped; labels
+// are canvas text, left out where they would pile up under a label drawn over them. Only what is
+// in view is drawn, again after every move. The canvas takes no pointer events: the layer tells
+// which drawn waypoint is under the pointer, and markers.ts lifts that one onto the map as its
+// real marker.
+import type * as Leaflet from 'leaflet';
+import { createViewCanvasLayer, type ViewCanvasFrame, type ViewCanvasLayer } from '../maps/view-canvas';
+import type { Waypoint } from '../model';
+import { drawOrder, hitDrawnPoint, keptLabels } from './canvas-rules';
+import { displaySymbol } from './marker-content';
+
+export const WAYPOINT_CANVAS_PANE = 'vmdWaypointCanvas';
+/** The marker's box (22 px) is anchored at its centre; the dot is 24 px with a 2 px border. */
+const DOT_SIZE = 24;
+const DOT_SPRITE = 32;
+// the label box starts 26 px right of and 2 px below the box's corner; 10 px text, 12 px line
+const LABEL_LEFT = 15;
+const LABEL_MIDDLE = -3;
+const LABEL_FONT = '10px "Segoe UI", sans-serif';
+const SYMBOL_FONT = '700 12px "Segoe UI", sans-serif';
+
+type Sprite = HTMLCanvasElement;
+
+function ratio(): number {
+  const r = globalThis.devicePixelRatio;
+  return typeof r === 'number' && r > 0 ? r : 1;
+}
+
+function spriteCanvas(width: number, height: number, scale: number): [Sprite, CanvasRenderingContext2D] {
+  const c = document.createElement('canvas');
+  c.width = Math.ceil(width * scale);
+  c.height = Math.ceil(height * scale);
+  const ctx = c.getContext('2d')!;
+  ctx.scale(scale, scale);
+  return [c, ctx];
+}
+
+const dotSprites = new Map<string, Sprite>();
+
+function dotSprite(color: string, symbol: string, scale: number): Sprite {
+  const key = `${scale}|${color}|${symbol}`;
+  let sprite = dotSprites.get(key);
+  if (sprite) return sprite;
+  const [c, ctx] = spriteCanvas(DOT_SPRITE, DOT_SPRITE, scale);
+  const mid = DOT_SPRITE / 2;
+  ctx.save();
+  ctx.shadowColor = 'rgba(0, 0, 0, 0.45)';
+  ctx.shadowBlur = 4;
+  ctx.shadowOffsetY = 1 * scale;
+  ctx.beginPath();
+  ctx.arc(mid, mid, DOT_SIZE / 2, 0, Math.PI * 2);
+  ctx.fillStyle = '#ffffff';
+  ctx.fill();
+  ctx.restore();
+  ctx.beginPath();
+  ctx.arc(mid, mid, DOT_SIZE / 2 - 2, 0, Math.PI * 2);
+  ctx.fillStyle = color;
+  ctx.fill();
+  ctx.fillStyle = '#ffffff';
+  ctx.font = SYMBOL_FONT;
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  ctx.fillText(symbol, mid, mid + 0.5, DOT_SIZE - 4);
+  dotSprites.set(key, c);
+  sprite = c;
+  return sprite;
+}
+
+// label widths by name (text measuring is the costly part of a label); cleared whole when large
+const widthCache = new Map<string, number>();
+
+function labelWidth(ctx: CanvasRenderingContext2D, name: string): number {
+  let w = widthCache.get(name);
+  if (w === undefined) {
+    if (widthCache.size > 50_000) widthCache.clear();
+    w = ctx.measureText(name).width + 2;
+    widthCache.set(name, w);
+  }
+  return w;
+}
+
+export interface WaypointCanvasSource {
+  /** The waypoints to draw, in the order they were put on the map. */
+  drawn(): Iterable<Waypoint>;
+  /** Its DOM marker is on the map instead: not drawn, but still found under the pointer. */
+  isLifted(wp: Waypoint): boolean;
+  /** The pointer is over a drawn waypoint (or over none: null). */
+  hover(wp: Waypoint | null): void;
+}
+
+/** The canvas layer; one per map, on the map only while waypoints are drawn this way. */
+export interface WaypointCanvasLayer extends ViewCanvasLayer {
+  /** How many waypoints the last draw put on the canvas. */
+  drawnCount(): number;
+}
+
+export function createWaypointCanvasLayer(source: WaypointCanvasSource): WaypointCanvasLayer {
+  // what the last draw put where, in layer pixels: the hit test reads it
+  let xs = new Float64Array(0);
+  let ys = new Float64Array(0);
+  let items: Waypoint[] = [];
+  let order: Uint32Array = new Uint32Array(0);
+
+  function draw({ ctx, topLeft, width, height, scale }: ViewCanvasFrame, map: Leaflet.Map): void {
+    // the points in (and a little beyond) the canvas; the label may start left of it
+    const list: Waypoint[] = [];
+    const px: number[] = [];
+    const py: number[] = [];
+    const minX = topLeft.x - 200;
+    const maxX = topLeft.x + width + DOT_SPRITE;
+    const minY = topLeft.y - DOT_SPRITE;
+    const maxY = topLeft.y + height + DOT_SPRITE;
+    for (const wp of source.drawn()) {
+      const p = map.latLngToLayerPoint([wp.wpData.lat, wp.wpData.lng]);
+      if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) continue;
+      list.push(wp);
+      px.push(p.x);
+      py.push(p.y);
+    }
+    xs = Float64Array.from(px);
+    ys = Float64Array.from(py);
+    items = list;
+    order = drawOrder(ys, list.length);
+    const names = list.map((wp) => String(wp.wpData.name ?? ''));
+    ctx.font = LABEL_FONT;
+    const widths = Float64Array.from(names, (name) => (name === '' ? 0 : labelWidth(ctx, name)));
+    const labelled = keptLabels(xs, ys, order, widths, { left: LABEL_LEFT - 1, top: LABEL_MIDDLE - 6, height: 12 });
+    // dots and labels of one waypoint together, so a lower waypoint covers the label above it;
+    // the label is the DOM label's white text in its black outline
+    ctx.textBaseline = 'middle';
+    ctx.lineJoin = 'round';
+    ctx.lineWidth = 2.5;
+    ctx.strokeStyle = '#000000';
+    ctx.fillStyle = '#ffffff';
+    for (let k = 0; k < order.length; k++) {
+      const i = order[k];
+      if (source.isLifted(list[i])) continue;
+      const d = list[i].wpData;
+      const x = xs[i] - topLeft.x;
+      const y = ys[i] - topLeft.y;
+      ctx.drawImage(dotSprite(String(d.color ?? ''), displaySymbol(d.icon), scale), x - DOT_SPRITE / 2, y - DOT_SPRITE / 2, DOT_SPRITE, DOT_SPRITE);
+      if (!labelled[i]) continue;
+      ctx.strokeText(names[i], x + LABEL_LEFT, y + LABEL_MIDDLE);
+      ctx.fillText(names[i], x + LABEL_LEFT, y + LABEL_MIDDLE);
+    }
+  }
+
+  const layer = createViewCanvasLayer({
+    pane: WAYPOINT_CANVAS_PANE,
+    // above the track lines and points, below the DOM markers and popups
+    zIndex: 590,
+    className: 'wpt-marker-canvas',
+    draw,
+    pointer: (at) => {
+      const i = hitDrawnPoint(xs, ys, order, at.x, at.y);
+      source.hover(i >= 0 ? items[i] : null);
+    },
+    zoomStart: () => source.hover(null),
+    removed: () => {
+      items = [];
+      xs = new Float64Array(0);
+      ys = new Float64Array(0);
+      order = new Uint32Array(0);
+    },
+  }) as WaypointCanvasLayer;
+  layer.drawnCount = () => items.length;
+  return layer;
+}
