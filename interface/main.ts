@@ -39,6 +39,7 @@ import {
 } from './workspace';
 import { snapshotMapView } from './maps';
 import { installDialogFolders, installFileFlow } from './files';
+import { installLive } from './online/live';
 
 document.documentElement.dataset.version = BUILD.version;
 installActions();
@@ -95,4 +96,5 @@ void initApp();
 
 // hook: search and routing
 // hook: live monitoring (cached live data, panel dragging), then its selectors and buttons
+installLive();
 signalReady();

@@ -9,6 +9,9 @@
 #include "catalog_store.h"
 #include "cors.h"
 #include "guarded_server.h"
+#include "live/device_registry.h"
+#include "live/favorites_store.h"
+#include "live/live_routes.h"
 #include "proxy_routes.h"
 
 namespace velmora::server {
@@ -66,6 +69,18 @@ std::string VelmoraServer::start() {
   configure(*live_, "live", cors);
   registerCatalogRoutes(*web_, catalog_.get());
   registerProxyRoutes(*live_, options_.upstreams, fetch_);
+  liveDevices_ = std::make_unique<live::DeviceRegistry>();
+  try {
+    std::string folder = options_.dataDir.empty() ? "" : (std::filesystem::path(options_.dataDir) / "live-favorites").string();
+    liveFavorites_ = std::make_unique<live::FavoritesStore>(folder);
+  } catch (const std::exception& e) {
+    return std::string("cannot prepare the groups folder: ") + e.what();
+  }
+  live::registerLiveRoutes(*live_, {liveAccounts_, liveDevices_.get(), liveFavorites_.get(), [] {
+                                      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::system_clock::now().time_since_epoch())
+                                          .count();
+                                    }});
 
   webPort_ = web_->bindTo(options_.bindAddress, options_.webPort);
   if (webPort_ < 0) return "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.webPort);

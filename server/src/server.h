@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "live/live_identity.h"
 #include "log.h"
 #include "options.h"
 #include "tile_proxy.h"
@@ -15,10 +16,16 @@ namespace velmora::server {
 
 class CatalogStore;
 class GuardedServer;
+namespace live {
+class DeviceRegistry;
+class FavoritesStore;
+}  // namespace live
 
 class VelmoraServer {
  public:
   explicit VelmoraServer(Options options, TileFetcher fetch = fetchOverHttp);
+  /// Live requests with identity headers are checked by `accounts` (none: every such request is refused).
+  void setLiveAccounts(live::AccountCheck accounts) { liveAccounts_ = std::move(accounts); }
   ~VelmoraServer();
   VelmoraServer(const VelmoraServer&) = delete;
   VelmoraServer& operator=(const VelmoraServer&) = delete;
@@ -36,6 +43,9 @@ class VelmoraServer {
   Options options_;
   TileFetcher fetch_;
   std::unique_ptr<CatalogStore> catalog_;
+  live::AccountCheck liveAccounts_;
+  std::unique_ptr<live::DeviceRegistry> liveDevices_;
+  std::unique_ptr<live::FavoritesStore> liveFavorites_;
   std::unique_ptr<GuardedServer> web_;
   std::unique_ptr<GuardedServer> live_;
   std::thread webThread_;
