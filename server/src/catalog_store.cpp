@@ -20,7 +20,8 @@ std::string catalogDocumentProblem(const std::string& text) {
   return {};
 }
 
-CatalogStore::CatalogStore(std::string path, Warn warn) : path_(std::move(path)), warn_(std::move(warn)) {}
+CatalogStore::CatalogStore(std::string path, Warn warn, Check check)
+    : path_(std::move(path)), warn_(std::move(warn)), check_(std::move(check)) {}
 
 CatalogStore::FileStamp CatalogStore::stampOf() const {
   struct stat st {};
@@ -35,7 +36,7 @@ std::string CatalogStore::readIfValid(const FileStamp& stamp) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
   std::string text = buffer.str();
-  if (auto problem = catalogDocumentProblem(text); !problem.empty()) return path_ + ": " + problem;
+  if (auto problem = check_(text); !problem.empty()) return path_ + ": " + problem;
   auto next = std::make_shared<CatalogSnapshot>();
   next->etag = entityTag(text);
   next->lastModified = static_cast<std::time_t>(stamp.mtimeNs / 1000000000LL);
@@ -55,7 +56,7 @@ std::shared_ptr<const CatalogSnapshot> CatalogStore::current() {
   FileStamp now = stampOf();
   if (!(now == seen_)) {
     seen_ = now;
-    if (auto error = readIfValid(now); !error.empty()) warn_("catalogue not reloaded, serving the previous one: " + error);
+    if (auto error = readIfValid(now); !error.empty()) warn_("file not reloaded, serving the previous one: " + error);
   }
   return snapshot_;
 }

@@ -1,5 +1,6 @@
-// The layer catalogue file, served verbatim. It is re-read when it changes on disk; a changed file
-// that is no catalogue is refused and the last good one keeps being served.
+// A JSON file served verbatim: the layer catalogue, and the update manifest with its own check. It
+// is re-read when it changes on disk; a changed file that fails the check is refused and the last
+// good one keeps being served.
 #pragma once
 
 #include <ctime>
@@ -22,7 +23,9 @@ std::string catalogDocumentProblem(const std::string& text);
 class CatalogStore {
  public:
   using Warn = std::function<void(const std::string&)>;
-  CatalogStore(std::string path, Warn warn);
+  /// Why a text is not a document to serve, or empty.
+  using Check = std::function<std::string(const std::string&)>;
+  CatalogStore(std::string path, Warn warn, Check check = catalogDocumentProblem);
 
   /// Loads the file for the first time; returns an error text, or empty.
   std::string load();
@@ -40,6 +43,7 @@ class CatalogStore {
 
   std::string path_;
   Warn warn_;
+  Check check_;
   std::mutex mutex_;
   FileStamp seen_;
   std::shared_ptr<const CatalogSnapshot> snapshot_;

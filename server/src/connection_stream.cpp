@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <openssl/ssl.h>
+
 namespace velmora::server {
 namespace {
 
@@ -54,8 +56,28 @@ ConnectionStream::Wait ConnectionStream::waitFor(short events, Clock::time_point
   }
 }
 
+ConnectionStream::Wait ConnectionStream::waitForTls(int result, Clock::time_point until) const {
+  switch (SSL_get_error(ssl_, result)) {
+    case SSL_ERROR_WANT_READ: return waitFor(POLLIN, until);
+    case SSL_ERROR_WANT_WRITE: return waitFor(POLLOUT, until);
+    default: return Wait::Failed;
+  }
+}
+
+bool ConnectionStream::startTls(SSL* ssl) {
+  ssl_ = ssl;
+  auto until = Clock::now() + limits_.headerTimeout;
+  for (;;) {
+    int result = SSL_accept(ssl_);
+    if (result == 1) return true;
+    if (waitForTls(result, until) != Wait::Ready) return false;
+  }
+}
+
+// Decrypted bytes may already wait inside the TLS session while the socket has nothing more.
 bool ConnectionStream::is_readable() const {
-  return offset_ < buffer_.size() || waitFor(POLLIN, Clock::now() + limits_.readTimeout) == Wait::Ready;
+  return offset_ < buffer_.size() || (ssl_ && SSL_pending(ssl_) > 0) ||
+         waitFor(POLLIN, Clock::now() + limits_.readTimeout) == Wait::Ready;
 }
 
 bool ConnectionStream::is_writable() const {
@@ -63,7 +85,37 @@ bool ConnectionStream::is_writable() const {
 }
 
 bool ConnectionStream::awaitRequest() {
-  return offset_ < buffer_.size() || waitFor(POLLIN, Clock::now() + limits_.keepAliveTimeout) == Wait::Ready;
+  return offset_ < buffer_.size() || (ssl_ && SSL_pending(ssl_) > 0) ||
+         waitFor(POLLIN, Clock::now() + limits_.keepAliveTimeout) == Wait::Ready;
+}
+
+ConnectionStream::Wait ConnectionStream::receive(Clock::time_point until, ssize_t& got) {
+  buffer_.resize(kReadChunk);
+  if (!ssl_) {
+    Wait wait = waitFor(POLLIN, until);
+    if (wait != Wait::Ready) return wait;
+    do {
+      got = ::recv(sock_, buffer_.data(), buffer_.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    return Wait::Ready;
+  }
+  for (;;) {
+    int result = SSL_read(ssl_, buffer_.data(), static_cast<int>(buffer_.size()));
+    if (result > 0) {
+      got = result;
+      return Wait::Ready;
+    }
+    int error = SSL_get_error(ssl_, result);
+    if (error == SSL_ERROR_ZERO_RETURN) {
+      got = 0;
+      return Wait::Ready;
+    }
+    if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+      got = -1;
+      return Wait::Ready;
+    }
+    if (Wait wait = waitForTls(result, until); wait != Wait::Ready) return wait;
+  }
 }
 
 void ConnectionStream::beginRequest() {
@@ -85,16 +137,14 @@ ssize_t ConnectionStream::read(char* ptr, size_t size) {
   if (offset_ >= buffer_.size()) {
     auto until = Clock::now() + limits_.readTimeout;
     if (inHeaders_) until = std::min(until, headerDeadline_);
-    Wait wait = waitFor(POLLIN, until);
+    ssize_t got = -1;
+    Wait wait = receive(until, got);
     if (wait != Wait::Ready) {
+      buffer_.clear();
+      offset_ = 0;
       if (wait == Wait::TimedOut && inHeaders_ && Clock::now() >= headerDeadline_) refusal_ = Refusal::HeaderTimeout;
       return -1;
     }
-    buffer_.resize(kReadChunk);
-    ssize_t got;
-    do {
-      got = ::recv(sock_, buffer_.data(), buffer_.size(), 0);
-    } while (got < 0 && errno == EINTR);
     buffer_.resize(got > 0 ? static_cast<size_t>(got) : 0);
     offset_ = 0;
     if (got <= 0) return got;
@@ -112,6 +162,15 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size) {
 }
 
 bool ConnectionStream::writeAll(std::string_view data) {
+  while (ssl_ && !data.empty()) {
+    int size = static_cast<int>(std::min<size_t>(data.size(), 1 << 20));
+    int sent = SSL_write(ssl_, data.data(), size);
+    if (sent > 0) {
+      data.remove_prefix(static_cast<size_t>(sent));
+    } else if (waitForTls(sent, Clock::now() + limits_.writeTimeout) != Wait::Ready) {
+      return false;
+    }
+  }
   while (!data.empty()) {
     if (waitFor(POLLOUT, Clock::now() + limits_.writeTimeout) != Wait::Ready) return false;
     ssize_t sent = ::send(sock_, data.data(), data.size(), MSG_NOSIGNAL);

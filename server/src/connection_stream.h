@@ -1,6 +1,7 @@
 // One accepted connection as the HTTP library's stream, with what the library's own stream lacks:
 // the request line and headers must arrive whole within a deadline and a byte budget, however
-// slowly they trickle in; every wait ends early when the listener stops.
+// slowly they trickle in; every wait ends early when the listener stops. With TLS the same waits
+// and limits apply to the decrypted bytes, over a non-blocking socket.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,8 @@
 #include <httplib.h>
 
 #include "server_limits.h"
+
+typedef struct ssl_st SSL;
 
 namespace velmora::server {
 
@@ -29,6 +32,10 @@ class ConnectionStream final : public httplib::Stream {
   void get_local_ip_and_port(std::string& ip, int& port) const override;
   socket_t socket() const override { return sock_; }
 
+  /// Speaks TLS over `ssl` (bound to the socket, which must be non-blocking) from here on: runs the
+  /// handshake within the header time-out; false when it fails.
+  bool startTls(SSL* ssl);
+
   /// Waits up to the keep-alive time-out for the first byte of the next request.
   bool awaitRequest();
   /// Starts the header phase of the next request: its deadline runs from now.
@@ -45,8 +52,13 @@ class ConnectionStream final : public httplib::Stream {
  private:
   enum class Wait { Ready, TimedOut, Failed };
   Wait waitFor(short events, std::chrono::steady_clock::time_point until) const;
+  /// Reads the next bytes into the buffer, waiting until `until`; `got` as recv returns it.
+  Wait receive(std::chrono::steady_clock::time_point until, ssize_t& got);
+  /// Waits for what a TLS call that returned `result` asks for; Failed when it asked for nothing.
+  Wait waitForTls(int result, std::chrono::steady_clock::time_point until) const;
 
   socket_t sock_;
+  SSL* ssl_ = nullptr;
   const ServerLimits& limits_;
   std::function<bool()> stopped_;
   std::string buffer_;

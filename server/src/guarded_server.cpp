@@ -4,15 +4,18 @@
 #include <chrono>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <openssl/ssl.h>
 
 #include "body_check.h"
 #include "connection_stream.h"
 #include "log.h"
+#include "tls_context.h"
 
 namespace velmora::server {
 namespace {
@@ -179,6 +182,16 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
   auto stopped = [this] { return svr_sock_ == INVALID_SOCKET; };
   ConnectionStream stream(sock, limits_, stopped);
   std::string client = socketAddress(sock, true);
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(nullptr, SSL_free);
+  if (tls_) {
+    ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
+    ssl.reset(SSL_new(tls_->get()));
+    if (!ssl || SSL_set_fd(ssl.get(), sock) != 1 || !stream.startTls(ssl.get())) {
+      // Not TLS, too slow, or no certificate the client trusts: nothing to answer over.
+      ::close(sock);
+      return false;
+    }
+  }
   ClientSlot slot(slots_, client);
   bool ok = false;
   bool drain = false;
@@ -212,6 +225,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     }
     currentExchange = nullptr;
   }
+  if (ssl) SSL_shutdown(ssl.get());  // close_notify, without waiting for the client's
   if (drain) {
     drainBeforeClose(sock);
   } else {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -20,6 +21,8 @@
 
 namespace velmora::server {
 
+class TlsContext;
+
 class GuardedServer : public httplib::Server {
  public:
   explicit GuardedServer(ServerLimits limits);
@@ -28,6 +31,9 @@ class GuardedServer : public httplib::Server {
   /// Registers a POST, PUT, PATCH or DELETE route whose body may be at most `limit` bytes (0: none).
   /// Requests with those methods reach only routes registered here. Register before listening.
   void acceptBody(const std::string& method, const std::string& pattern, std::size_t limit, BodyHandler handler);
+
+  /// Every connection speaks TLS with this context (before listening).
+  void useTls(std::shared_ptr<TlsContext> tls) { tls_ = std::move(tls); }
 
   /// Binds to `address` and `port` (0: a free one); the port bound, or -1.
   int bindTo(const std::string& address, int port);
@@ -48,6 +54,7 @@ class GuardedServer : public httplib::Server {
   bool refuseBody(const httplib::Request& req, httplib::Response& res) const;
 
   ServerLimits limits_;
+  std::shared_ptr<TlsContext> tls_;
   ClientSlots slots_;
   std::vector<BodyRoute> bodyRoutes_;
 };

@@ -1,15 +1,17 @@
-// velmora-server: parses the command line, runs both listeners until SIGINT or SIGTERM.
+// velmora-server: runs an operator command, or both listeners until SIGINT or SIGTERM.
 #include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "admin_commands.h"
 #include "options.h"
 #include "server.h"
 
 int main(int argc, char** argv) {
   using namespace velmora::server;
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto status = runAdminCommand(args, std::cout, std::cerr)) return *status;
   ParseResult parsed = parseOptions(args);
   if (!parsed.options) {
     std::cerr << "velmora-server: " << parsed.error << "\n" << usageText();
@@ -33,8 +35,9 @@ int main(int argc, char** argv) {
     std::cerr << "velmora-server: " << error << "\n";
     return 1;
   }
-  logLine("velmora-server: web on " + parsed.options->bindAddress + ":" + std::to_string(server.webPort()) +
-          ", live on " + parsed.options->bindAddress + ":" + std::to_string(server.livePort()));
+  logLine(std::string("velmora-server: web on ") + (parsed.options->tlsCert.empty() ? "http://" : "https://") +
+          parsed.options->bindAddress + ":" + std::to_string(server.webPort()) +
+          ", live on http://" + parsed.options->bindAddress + ":" + std::to_string(server.livePort()));
 
   int signal = 0;
   sigwait(&stopSignals, &signal);

@@ -25,6 +25,8 @@ std::string readFile(const std::string& path, std::string& error) {
 
 std::optional<int> parsePort(const std::string& text) { return parseDecimal<int>(text, 0, 65535); }
 
+constexpr long long kMaxBodyMib = 4096;
+
 // A JSON port member: an integer 0-65535 (not a fraction, a text or a boolean).
 std::string readPort(const nlohmann::json& doc, const char* name, int& port) {
   if (!doc.contains(name)) return {};
@@ -78,6 +80,16 @@ std::string applyConfigJson(const std::string& text, Options& options) {
     if (doc.contains("bind")) options.bindAddress = doc.at("bind").get<std::string>();
     if (doc.contains("catalog")) options.catalogFile = doc.at("catalog").get<std::string>();
     if (doc.contains("data-dir")) options.dataDir = doc.at("data-dir").get<std::string>();
+    if (doc.contains("update-manifest")) options.updateManifest = doc.at("update-manifest").get<std::string>();
+    if (doc.contains("tls-cert")) options.tlsCert = doc.at("tls-cert").get<std::string>();
+    if (doc.contains("tls-key")) options.tlsKey = doc.at("tls-key").get<std::string>();
+    if (doc.contains("max-body-mib")) {
+      const auto& value = doc.at("max-body-mib");
+      if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > kMaxBodyMib) {
+        return "'max-body-mib' must be a whole number of MiB 1-" + std::to_string(kMaxBodyMib);
+      }
+      options.maxSyncBody = static_cast<std::size_t>(value.get<long long>()) * 1024 * 1024;
+    }
     if (doc.contains("allow-origin")) {
       auto origins = doc.at("allow-origin");
       if (origins.is_string()) origins = nlohmann::json::array({origins});
@@ -121,7 +133,8 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
     };
     if (name != "--web-port" && name != "--live-port" && name != "--bind" && name != "--catalog" &&
         name != "--data-dir" && name != "--upstream" && name != "--upstreams" && name != "--allow-origin" &&
-        name != "--config") {
+        name != "--config" && name != "--update-manifest" && name != "--tls-cert" && name != "--tls-key" &&
+        name != "--max-body-mib") {
       return fail("unknown option '" + name + "'");
     }
     if (!next()) return fail(name + " needs a value");
@@ -135,6 +148,16 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
       options.catalogFile = value;
     } else if (name == "--data-dir") {
       options.dataDir = value;
+    } else if (name == "--update-manifest") {
+      options.updateManifest = value;
+    } else if (name == "--tls-cert") {
+      options.tlsCert = value;
+    } else if (name == "--tls-key") {
+      options.tlsKey = value;
+    } else if (name == "--max-body-mib") {
+      auto mib = parseDecimal<long long>(value, 1, kMaxBodyMib);
+      if (!mib) return fail("--max-body-mib expects a whole number 1-" + std::to_string(kMaxBodyMib) + ", got '" + value + "'");
+      options.maxSyncBody = static_cast<std::size_t>(*mib) * 1024 * 1024;
     } else if (name == "--allow-origin") {
       if (auto error = addOrigin(value, options); !error.empty()) return fail(error);
     } else if (name == "--upstream") {
@@ -150,18 +173,25 @@ ParseResult parseOptions(const std::vector<std::string>& args) {
   if (!options.showHelp && options.webPort != 0 && options.webPort == options.livePort) {
     return fail("the web and live ports must differ");
   }
+  if (options.tlsCert.empty() != options.tlsKey.empty()) return fail("--tls-cert and --tls-key go together");
   return ParseResult{options, {}};
 }
 
 std::string usageText() {
   return "usage: velmora-server [options]\n"
-         "  --web-port N         port of the web API (catalogue); 0 picks a free one (default 8080)\n"
+         "       velmora-server pending --data-dir DIR              devices waiting for approval\n"
+         "       velmora-server approve EMAIL DEVICE --data-dir DIR  let that device fetch its sync key\n"
+         "  --web-port N         port of the web API (catalogue, sync, updates); 0 picks a free one (default 8080)\n"
          "  --live-port N        port of the live API (tile proxy); 0 picks a free one (default 9222)\n"
          "  --bind ADDRESS       address to listen on (default 127.0.0.1)\n"
          "  --catalog FILE       layer catalogue served at /api/tiles-catalog.json\n"
          "  --upstream NAME=URL  tile proxy upstream for /tiles/NAME/{z}/{x}/{y} (repeatable)\n"
          "  --upstreams FILE     JSON object of upstream NAME to URL template\n"
-         "  --data-dir DIR       directory for server data (created when missing)\n"
+         "  --data-dir DIR       directory of the sync database (created when missing); sync needs it\n"
+         "  --update-manifest F  update manifest served at /api/updates/latest.json (else 204)\n"
+         "  --max-body-mib N     largest sync push in MiB (default 64)\n"
+         "  --tls-cert FILE      PEM certificate (chain); with --tls-key both listeners speak HTTPS\n"
+         "  --tls-key FILE       PEM private key of the certificate\n"
          "  --allow-origin O     another browser origin allowed by CORS (repeatable)\n"
          "  --config FILE        JSON file with the same option names as members\n";
 }

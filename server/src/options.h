@@ -12,10 +12,17 @@ namespace velmora::server {
 
 struct Options {
   std::string bindAddress = "127.0.0.1";
-  int webPort = 8080;   // the maker's web server: catalogue (later sync and updates)
+  int webPort = 8080;   // the maker's web server: catalogue, sync, update manifest
   int livePort = 9222;  // the live server: tile proxy (later /api/live2)
   std::string catalogFile;
+  /// Holds the sync database; without it the sync routes are not served.
   std::string dataDir;
+  std::string updateManifest;
+  /// PEM files; both set: both listeners speak TLS only.
+  std::string tlsCert;
+  std::string tlsKey;
+  /// Largest sync push body.
+  std::size_t maxSyncBody = kDefaultSyncPushBodyLimit;
   /// Tile proxy upstreams: name below /tiles/ → upstream template with {z}, {x}, {y}.
   std::map<std::string, std::string> upstreams;
   /// Origins allowed besides the app origin and loopback http origins.

@@ -13,6 +13,10 @@
 #include "live/favorites_store.h"
 #include "live/live_routes.h"
 #include "proxy_routes.h"
+#include "sync_routes.h"
+#include "sync_store.h"
+#include "tls_context.h"
+#include "update_routes.h"
 
 namespace velmora::server {
 
@@ -57,17 +61,40 @@ std::string VelmoraServer::start() {
     std::filesystem::create_directories(options_.dataDir, ec);
     if (ec) return "cannot create the data directory " + options_.dataDir + ": " + ec.message();
   }
+  auto warn = [](const std::string& w) { logLine("warning: " + w); };
   if (!options_.catalogFile.empty()) {
-    catalog_ = std::make_unique<CatalogStore>(options_.catalogFile, [](const std::string& w) { logLine("warning: " + w); });
+    catalog_ = std::make_unique<CatalogStore>(options_.catalogFile, warn);
     if (auto error = catalog_->load(); !error.empty()) return error;
+  }
+  if (!options_.updateManifest.empty()) {
+    manifest_ = std::make_unique<CatalogStore>(options_.updateManifest, warn, manifestDocumentProblem);
+    if (auto error = manifest_->load(); !error.empty()) return error;
+  }
+  if (!options_.dataDir.empty()) {
+    try {
+      sync_ = std::make_unique<SyncStore>(options_.dataDir);
+    } catch (const std::exception& e) {
+      return std::string("cannot open the sync database: ") + e.what();
+    }
+  }
+
+  std::shared_ptr<TlsContext> tls;
+  if (!options_.tlsCert.empty()) {
+    std::string error;
+    tls = TlsContext::load(options_.tlsCert, options_.tlsKey, error);
+    if (!tls) return error;
   }
 
   CorsPolicy cors(options_.extraOrigins);
   web_ = std::make_unique<GuardedServer>(options_.limits);
+  // The web API is the HTTPS base address of a deployment; the live API stays plain HTTP.
+  if (tls) web_->useTls(tls);
   live_ = std::make_unique<GuardedServer>(options_.limits);
   configure(*web_, "web", cors);
   configure(*live_, "live", cors);
   registerCatalogRoutes(*web_, catalog_.get());
+  registerUpdateRoutes(*web_, manifest_.get());
+  if (sync_) registerSyncRoutes(*web_, *sync_, options_.maxSyncBody);
   registerProxyRoutes(*live_, options_.upstreams, fetch_);
   liveDevices_ = std::make_unique<live::DeviceRegistry>();
   try {
@@ -76,7 +103,15 @@ std::string VelmoraServer::start() {
   } catch (const std::exception& e) {
     return std::string("cannot prepare the groups folder: ") + e.what();
   }
-  live::registerLiveRoutes(*live_, {liveAccounts_, liveDevices_.get(), liveFavorites_.get(), [] {
+  // Live requests name the sync account; without a data folder there are no accounts to name.
+  live::AccountCheck accounts;
+  if (sync_) {
+    accounts = [store = sync_.get()](const std::string& email, const std::string& key) -> std::optional<live::AccountId> {
+      auto account = store->authenticate(email, key);
+      return account ? std::optional<live::AccountId>(account->id) : std::nullopt;
+    };
+  }
+  live::registerLiveRoutes(*live_, {accounts, liveDevices_.get(), liveFavorites_.get(), [] {
                                       return std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  std::chrono::system_clock::now().time_since_epoch())
                                           .count();

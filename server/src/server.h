@@ -1,12 +1,11 @@
-// The two listeners of velmora-server: the web API (the maker's web server) and the live API
-// (the live server with its tile proxy). Later endpoint groups register on the same two servers.
+// The two listeners of velmora-server: the web API (the maker's web server: catalogue, sync,
+// update manifest) and the live API (the live server with its tile proxy).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "live/live_identity.h"
 #include "log.h"
 #include "options.h"
 #include "tile_proxy.h"
@@ -16,6 +15,7 @@ namespace velmora::server {
 
 class CatalogStore;
 class GuardedServer;
+class SyncStore;
 namespace live {
 class DeviceRegistry;
 class FavoritesStore;
@@ -24,8 +24,6 @@ class FavoritesStore;
 class VelmoraServer {
  public:
   explicit VelmoraServer(Options options, TileFetcher fetch = fetchOverHttp);
-  /// Live requests with identity headers are checked by `accounts` (none: every such request is refused).
-  void setLiveAccounts(live::AccountCheck accounts) { liveAccounts_ = std::move(accounts); }
   ~VelmoraServer();
   VelmoraServer(const VelmoraServer&) = delete;
   VelmoraServer& operator=(const VelmoraServer&) = delete;
@@ -43,7 +41,8 @@ class VelmoraServer {
   Options options_;
   TileFetcher fetch_;
   std::unique_ptr<CatalogStore> catalog_;
-  live::AccountCheck liveAccounts_;
+  std::unique_ptr<CatalogStore> manifest_;
+  std::unique_ptr<SyncStore> sync_;
   std::unique_ptr<live::DeviceRegistry> liveDevices_;
   std::unique_ptr<live::FavoritesStore> liveFavorites_;
   std::unique_ptr<GuardedServer> web_;

@@ -28,6 +28,7 @@ struct ServerLimits {
 // other request must come without a body.
 inline constexpr std::size_t kJsonBodyLimit = 1024 * 1024;  // e-mail binding, live status, messages, groups
 inline constexpr std::size_t kShareBodyLimit = 128 * 1024 * 1024;     // GPX packages of group and own-device shares
-inline constexpr std::size_t kSyncPushBodyLimit = 256 * 1024 * 1024;  // sync push: the whole working state
+// Sync push, the whole working state: the default of --max-body-mib.
+inline constexpr std::size_t kDefaultSyncPushBodyLimit = 64 * 1024 * 1024;
 
 }  // namespace velmora::server

@@ -19,6 +19,17 @@ TEST(Options, DefaultsAndLongForms) {
   EXPECT_EQ(o.upstreams.at("ggc"), "http://t/{z}/{x}/{-y}.png");
   EXPECT_EQ(o.extraOrigins, std::vector<std::string>{"https://app.test"});
   EXPECT_EQ(parseOptions({}).options->livePort, 9222);
+
+  auto sync = parseOptions({"--max-body-mib", "200", "--tls-cert", "c.pem", "--tls-key=k.pem", "--update-manifest", "m.json"});
+  ASSERT_TRUE(sync.options) << sync.error;
+  EXPECT_EQ(sync.options->maxSyncBody, 200u * 1024 * 1024);
+  EXPECT_EQ(sync.options->tlsCert, "c.pem");
+  EXPECT_EQ(sync.options->tlsKey, "k.pem");
+  EXPECT_EQ(sync.options->updateManifest, "m.json");
+  Options fromJson;
+  EXPECT_EQ(applyConfigJson(R"({"max-body-mib": 8, "tls-cert": "c", "tls-key": "k", "update-manifest": "m"})", fromJson), "");
+  EXPECT_EQ(fromJson.maxSyncBody, 8u * 1024 * 1024);
+  EXPECT_FALSE(applyConfigJson(R"({"max-body-mib": "8"})", fromJson).empty());
 }
 
 TEST(Options, RefusesBadInput) {
@@ -45,6 +56,11 @@ TEST(Options, RefusesBadInput) {
            {"--upstream", "a=file:///{z}/{x}/{y}"},
            {"--web-port", "9000", "--live-port", "9000"},
            {"--config", "/nonexistent/velmora.json"},
+           {"--max-body-mib", "0"},
+           {"--max-body-mib", "4097"},
+           {"--max-body-mib", "1.5"},
+           {"--tls-cert", "c.pem"},
+           {"--tls-key", "k.pem"},
        }) {
     auto parsed = parseOptions(args);
     EXPECT_FALSE(parsed.options) << args[0];
