@@ -8,6 +8,7 @@ import { openWorkDir, saveSettingsWindow, updateSettingValueText } from './shell
 import { closeShortcutsHelp, showShortcutsHelp } from './shell/shortcuts';
 import { getTheme, setTheme } from './shell/theme';
 import { showToast } from './shell/toast';
+import { syncActions } from './online/sync';
 import { clearSearch, notReady, showServerNotice, updateSearchClear } from './shell/toolbar';
 import {
   openMapAtLatLng,
@@ -148,7 +149,8 @@ export const actions = {
   updateSearchClear,
   clearSearch,
   showServerNotice,
-  openSyncModal: () => openModal('modal-sync'),
+  // server sync window
+  ...syncActions,
   // map layers and custom layers
   setLayer,
   toggleOverlay,

@@ -39,7 +39,8 @@ import {
 } from './workspace';
 import { snapshotMapView } from './maps';
 import { installDialogFolders, installFileFlow } from './files';
-import { installLive } from './online/live';
+import { installSync, startupSyncConfiguration, syncIdentity } from './online/sync';
+import { installLive, setLiveIdentitySource } from './online/live';
 
 document.documentElement.dataset.version = BUILD.version;
 installActions();
@@ -54,7 +55,7 @@ setStartupHooks({ checkForUpdate: () => runStartupUpdateCheck(), scanOfflineMaps
 installWorkingDirectoryHooks();
 setSnapshotMapHooks(snapshotMapView);
 setSnapshotSettingsHooks(snapshotSettings);
-setStartupHooks({ prepareWorkingDirectory: initWorkingDirectory, restoreWorkingState, restoreMapView });
+setStartupHooks({ prepareWorkingDirectory: initWorkingDirectory, restoreWorkingState, restoreMapView, loadSyncConfiguration: startupSyncConfiguration });
 
 // hook: map view with its controls and the status-bar handlers (sb-coords, sb-zoom)
 installMapView();
@@ -81,6 +82,7 @@ installIconPicker();
 // hook: snapshot save on page unload and every 30 s
 installSnapshotAutosave();
 // hook: sync configuration load after 100 ms
+installSync();
 // hook: state-file save every 60 s
 installStateFileAutosave();
 // hook: custom layers
@@ -96,5 +98,6 @@ void initApp();
 
 // hook: search and routing
 // hook: live monitoring (cached live data, panel dragging), then its selectors and buttons
+setLiveIdentitySource(syncIdentity);
 installLive();
 signalReady();

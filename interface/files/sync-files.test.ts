@@ -45,7 +45,7 @@ describe('sync files', () => {
         ],
         tracks: [track(), track({ id: 8, name: '' })],
         routes: [route({ name: 'Ёлки' })],
-        importedGpxFiles: [{ name: 'my file.v2.gpx', content: '<gpx/>' }, { name: '' }],
+        gpxFiles: [{ name: 'my file.v2.gpx', content: '<gpx/>' }, { name: '' }],
       },
       { waypoints: true, tracks: true, routes: true, gpxFiles: true },
     );

@@ -9,7 +9,8 @@ export interface PulledState {
   waypoints?: readonly (SyncWaypointInput & { setId?: unknown })[] | null;
   tracks?: readonly Track[] | null;
   routes?: readonly Route[] | null;
-  importedGpxFiles?: readonly { name?: unknown; content?: unknown }[] | null;
+  /** The stored GPX documents, under their snapshot name. */
+  gpxFiles?: readonly { name?: unknown; content?: unknown }[] | null;
 }
 
 export interface SyncKinds {
@@ -48,7 +49,7 @@ export function planSyncGpxFiles(state: PulledState, kinds: SyncKinds): PlannedF
     }
   }
   if (kinds.gpxFiles) {
-    for (const g of state.importedGpxFiles ?? []) {
+    for (const g of state.gpxFiles ?? []) {
       out.push({ path: `gpx/${syncStoredGpxName(g.name)}`, content: typeof g.content === 'string' ? g.content : '' });
     }
   }

@@ -1,7 +1,7 @@
 // What the model tells the views when it changes records behind their back (removal, undo, a
 // snapshot applied). Each view subscribes to the events it draws; the model imports no view.
 import { createEventBus } from './event-bus';
-import type { Route, Track, Waypoint } from './types';
+import type { ImportedGpxFile, Route, Track, Waypoint } from './types';
 
 export interface ModelEvents {
   /** A waypoint left the model: take its marker and circle off the map. */
@@ -28,6 +28,8 @@ export interface ModelEvents {
   routeAdded: Route;
   /** The route list changed: redraw it. */
   routesChanged: void;
+  /** A stored GPX document was deleted (not by a snapshot's clearing). */
+  gpxFileRemoved: ImportedGpxFile;
   /** The registry of opened files changed: redraw its list. */
   sourceFilesChanged: void;
 }

@@ -2,6 +2,7 @@
 // Which files get registered, and when the registry is pruned, is the file flow's business.
 import { parseStrictNumber } from './numbers';
 import { ensureImportedGpxMeta, getIsoNow, makeEntityId, normalizeIso, SOURCE_DESKTOP } from './meta';
+import { modelEvents } from './events';
 import { lists } from './state';
 import type { ImportedGpxFile, LoadedSourceFile, SourceEntityCounts, SourceEntityIds } from './types';
 
@@ -43,7 +44,8 @@ export function addImportedGpxFile(input: StoredGpxInput): ImportedGpxFile {
 export function removeImportedGpxFile(id: string): boolean {
   const i = lists.gpxFiles.findIndex((f) => f.id === id);
   if (i < 0) return false;
-  lists.gpxFiles.splice(i, 1);
+  const [removed] = lists.gpxFiles.splice(i, 1);
+  modelEvents.emit('gpxFileRemoved', removed);
   return true;
 }
 

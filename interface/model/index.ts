@@ -199,6 +199,7 @@ export { DEFAULT_SYMBOL, garminSymbolMap, garminToEmoji } from './symbols';
 export {
   APP_STATE_VERSION,
   applyState,
+  isApplyingSnapshot,
   collectState,
   DEFAULT_MAP_VIEW,
   parseAppState,

@@ -457,6 +457,26 @@ function applyMap(state: Loose): void {
  */
 export function applyState(state: unknown): boolean {
   if (!isObject(state)) return false;
+  applying = true;
+  try {
+    applyObject(state);
+  } finally {
+    applying = false;
+  }
+  return true;
+}
+
+let applying = false;
+
+/**
+ * True while a snapshot replaces the working state: the removals and additions it emits are
+ * not edits (so, for one, sync does not take them for deletions).
+ */
+export function isApplyingSnapshot(): boolean {
+  return applying;
+}
+
+function applyObject(state: Loose): void {
   const counters = isObject(state.counters) ? state.counters : {};
   clearDataForSnapshot();
   applySets(state, counters);
@@ -467,5 +487,4 @@ export function applyState(state: unknown): boolean {
   for (const entry of objectsOf(state.gpxFiles)) addImportedGpxFile(entry);
   applySourceFiles(state);
   applyMap(state);
-  return true;
 }

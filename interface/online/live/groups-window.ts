@@ -27,14 +27,13 @@ function renderGroupList(): void {
         b.setAttribute('onclick', onclick);
         return b;
       };
-      const ofRow = "(this.closest('.live-group-row').dataset.group)";
       row.append(
         dot,
         element('span', 'live-group-name', g.name),
         element('span', 'live-group-count', `${g.members.length} участников`),
-        button('Показать', `app.liveHandleGroupChange${ofRow}`),
-        button('Изм.', `app.liveStartGroupEdit${ofRow}`),
-        button('✕', `app.liveDeleteGroup${ofRow}`, 'live-group-delete'),
+        button('Показать', "app.liveHandleGroupChange(this.closest('.live-group-row').dataset.group)"),
+        button('Изм.', "app.liveStartGroupEdit(this.closest('.live-group-row').dataset.group)"),
+        button('✕', "app.liveDeleteGroup(this.closest('.live-group-row').dataset.group)", 'live-group-delete'),
       );
       return row;
     }),

@@ -8,17 +8,17 @@ export interface LiveIdentity {
   deviceId: string;
 }
 
-let source: () => LiveIdentity | null = () => null;
+let source: () => Promise<LiveIdentity | null> = async () => null;
 
-export function setLiveIdentitySource(read: () => LiveIdentity | null): void {
+export function setLiveIdentitySource(read: () => Promise<LiveIdentity | null>): void {
   source = read;
 }
 
 /** The identity, or null unless both the e-mail and the key are non-empty. */
-export function liveIdentity(): LiveIdentity | null {
+export async function liveIdentity(): Promise<LiveIdentity | null> {
   let id: LiveIdentity | null = null;
   try {
-    id = source();
+    id = await source();
   } catch (error) {
     console.warn('Live identity unavailable:', error);
   }

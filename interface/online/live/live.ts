@@ -57,16 +57,28 @@ export const LIVE_POLL_MS = 4000;
 const ACCESS_MESSAGE = 'Сначала привяжите email и синхронизацию';
 
 /** The bound account, or null after telling the user and opening the sync window. */
-export function liveHasAccess(): LiveIdentity | null {
-  const id = liveIdentity();
+export async function liveHasAccess(): Promise<LiveIdentity | null> {
+  const id = await liveIdentity();
   if (id) return id;
   showToast(ACCESS_MESSAGE);
   openModal('modal-sync');
   return null;
 }
 
-export function toggleLive(): void {
-  if (!liveState.isOpen && !liveHasAccess()) return;
+let toggling = false;
+
+export async function toggleLive(): Promise<void> {
+  if (toggling) return;
+  toggling = true;
+  try {
+    if (!liveState.isOpen && !(await liveHasAccess())) return;
+    flipPanel();
+  } finally {
+    toggling = false;
+  }
+}
+
+function flipPanel(): void {
   liveState.isOpen = !liveState.isOpen;
   const sidebar = document.getElementById('live-sidebar');
   document.getElementById('btn-live')?.classList.toggle('live-active', liveState.isOpen);
@@ -164,7 +176,7 @@ export function liveProcessDevices(): void {
 }
 
 export async function liveFetchMyDevices(silent: boolean): Promise<boolean> {
-  const id = silent ? liveIdentity() : liveHasAccess();
+  const id = await (silent ? liveIdentity() : liveHasAccess());
   if (!id) return false;
   let error = '';
   try {
@@ -186,7 +198,7 @@ export async function liveFetchMyDevices(silent: boolean): Promise<boolean> {
 }
 
 export async function livePushStatus(silent: boolean): Promise<boolean> {
-  const id = silent ? liveIdentity() : liveHasAccess();
+  const id = await (silent ? liveIdentity() : liveHasAccess());
   if (!id) return false;
   const status = liveStatusInfo(liveState.myStatusCode);
   try {
@@ -237,7 +249,7 @@ function afterFavoritesChange(): void {
 }
 
 export async function liveFetchFavorites(silent: boolean): Promise<boolean> {
-  const id = silent ? liveIdentity() : liveHasAccess();
+  const id = await (silent ? liveIdentity() : liveHasAccess());
   if (!id) return false;
   let answer;
   try {
@@ -269,7 +281,7 @@ export async function liveFetchFavorites(silent: boolean): Promise<boolean> {
 
 export async function liveSaveFavoritesDocument(doc: LiveFavoritesDocument, options: { silent?: boolean } = {}): Promise<boolean> {
   const silent = options.silent === true;
-  const id = liveHasAccess();
+  const id = await liveHasAccess();
   if (!id) return false;
   const sent: LiveFavoritesDocument = { ...doc, updatedByDeviceId: id.deviceId || doc.updatedByDeviceId };
   let answer;
@@ -302,7 +314,7 @@ export function liveHandleGroupChange(groupId: string): void {
 }
 
 export async function openLiveGroupsManager(): Promise<void> {
-  if (!liveHasAccess()) return;
+  if (!(await liveHasAccess())) return;
   await liveFetchFavorites(true);
   showGroupForm(null);
   renderLiveGroupsManager();
@@ -318,7 +330,7 @@ export function liveCancelGroupEdit(): void {
 }
 
 export async function liveSaveGroup(): Promise<void> {
-  if (!liveHasAccess()) return;
+  if (!(await liveHasAccess())) return;
   const editing = liveState.editingGroupId;
   const group = groupFromForm(readGroupForm(), editing, new Date().toISOString());
   if ('error' in group) {

@@ -18,6 +18,8 @@ constexpr std::array kOperations{
     Operation{"begin_area_download", kInvokeOnly},
     Operation{"finish_area_download", kInvokeOnly},
     Operation{"abort_area_download", kInvokeOnly},
+    Operation{"load_sync_key", kInvokeOnly},
+    Operation{"store_sync_key", kInvokeOnly},
     // dialogs
     Operation{"dialogs.open", kWrapped},
     Operation{"dialogs.save", kWrapped},

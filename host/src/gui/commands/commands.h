@@ -19,6 +19,7 @@ void registerAll(bridge::Registry& registry, app::Application& app);
 void registerOpenMapViewer(bridge::Registry& registry, app::Application& app);
 void registerCheckAppUpdate(bridge::Registry& registry, app::Application& app);
 void registerInstallAppUpdate(bridge::Registry& registry, app::Application& app);
+void registerSyncKey(bridge::Registry& registry);
 
 // The one updater of the process, configured from the compiled-in settings; it holds the pending
 // updates found by checks until they are installed or the process ends.

@@ -15,6 +15,7 @@ void registerAll(bridge::Registry& registry, app::Application& app) {
   registerInstallAppUpdate(registry, app);
   registerOfflineMaps(registry, app.offlineMaps(), app.workers().files, bridge::Permissions::appOrigin());
   registerAreaDownload(registry, app.areaDownloads(), app.workers().files);
+  registerSyncKey(registry);
 }
 
 }  // namespace velmora::commands
