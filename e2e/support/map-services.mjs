@@ -84,6 +84,9 @@ export async function startMapServices({ tileDelayMs = 0, quiet = false } = {}) 
   return {
     addresses: a,
     tiles,
+    binary,
+    /** velmora-server's data folder (for its operator commands). */
+    dataDir: path.join(dir, 'data'),
     async stop() {
       if (child.exitCode === null) {
         const exited = new Promise((r) => child.once('exit', r));

@@ -98,10 +98,11 @@ std::string VelmoraServer::start() {
   registerProxyRoutes(*live_, options_.upstreams, fetch_);
   liveDevices_ = std::make_unique<live::DeviceRegistry>();
   try {
-    std::string folder = options_.dataDir.empty() ? "" : (std::filesystem::path(options_.dataDir) / "live-favorites").string();
-    liveFavorites_ = std::make_unique<live::FavoritesStore>(folder);
+    // The groups share the sync storage's file (after its migration, so the file exists).
+    std::string file = options_.dataDir.empty() ? "" : (std::filesystem::path(options_.dataDir) / kSyncDatabaseFile).string();
+    liveFavorites_ = std::make_unique<live::FavoritesStore>(file);
   } catch (const std::exception& e) {
-    return std::string("cannot prepare the groups folder: ") + e.what();
+    return std::string("cannot open the groups storage: ") + e.what();
   }
   // Live requests name the sync account; without a data folder there are no accounts to name.
   live::AccountCheck accounts;

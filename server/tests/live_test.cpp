@@ -21,8 +21,8 @@ namespace {
 constexpr std::int64_t kStart = 1'800'000'000'000;  // 2027-01-15T08:00:00Z
 
 struct Live {
-  explicit Live(RegistryLimits limits = {}, std::string folder = {})
-      : devices(limits), favorites(std::move(folder)), server(ServerLimits{}) {
+  explicit Live(RegistryLimits limits = {}, const std::string& database = {})
+      : devices(limits), favorites(database), server(ServerLimits{}) {
     AccountCheck check = [](const std::string& email, const std::string& key) -> std::optional<AccountId> {
       if (email == "a@crew.ru" && key == "key-a") return 1;
       if (email == "b@crew.ru" && key == "key-b") return 2;
@@ -207,7 +207,8 @@ TEST(LiveFavorites, VersionsRiseAtEverySaveAndAStaleSaveGets409WithTheCurrentVer
 }
 
 TEST(LiveFavorites, TwoConcurrentSavesOfOneVersionEndWithOneWinner) {
-  Live live;
+  test::TempDir dir;
+  Live live({}, (dir.path() / "velmora.sqlite3").string());
   for (int round = 0; round < 20; ++round) {
     std::atomic<int> ok{0}, conflict{0};
     std::vector<std::thread> savers;
@@ -259,10 +260,10 @@ TEST(LiveFavorites, RefusesDocumentsThatAreNotGroupDocuments) {
 TEST(LiveFavorites, SavedDocumentsOutliveTheStore) {
   test::TempDir dir;
   {
-    FavoritesStore store(dir.path().string());
+    FavoritesStore store((dir.path() / "live.sqlite3").string());
     ASSERT_EQ(store.save(7, groupsDoc(0, "Конвой"), "2027-01-01T00:00:00.000Z").kind, SaveOutcome::Kind::Saved);
   }
-  FavoritesStore again(dir.path().string());
+  FavoritesStore again((dir.path() / "live.sqlite3").string());
   auto doc = again.load(7);
   EXPECT_EQ(doc["version"], 1);
   EXPECT_EQ(doc["groups"][0]["name"], "Конвой");

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 #include <set>
-#include <sstream>
-
-#include <unistd.h>
 
 #include "log.h"
 
@@ -93,33 +89,41 @@ std::string normaliseFavorites(const nlohmann::json& document, const FavoritesLi
   return {};
 }
 
-FavoritesStore::FavoritesStore(std::string folder, FavoritesLimits limits)
-    : folder_(std::move(folder)), limits_(limits) {
-  if (!folder_.empty()) std::filesystem::create_directories(folder_);
+FavoritesStore::FavoritesStore(const std::string& databasePath, FavoritesLimits limits) : limits_(limits) {
+  if (databasePath.empty()) return;
+  db_ = std::make_unique<Database>(databasePath);
+  db_->exec("PRAGMA journal_mode = WAL");
+  db_->exec("PRAGMA synchronous = NORMAL");
+  db_->exec(
+      "CREATE TABLE IF NOT EXISTS live_favorites (account_id INTEGER PRIMARY KEY, version INTEGER NOT NULL, "
+      "document TEXT NOT NULL)");
 }
 
-std::string FavoritesStore::fileOf(AccountId account) const {
-  return (std::filesystem::path(folder_) / (std::to_string(account) + ".json")).string();
-}
-
-nlohmann::json& FavoritesStore::held(AccountId account) {
-  auto it = documents_.find(account);
-  if (it != documents_.end()) return it->second;
-  nlohmann::json document = emptyFavorites();
-  if (!folder_.empty()) {
-    std::ifstream in(fileOf(account), std::ios::binary);
-    if (in) {
-      std::stringstream text;
-      text << in.rdbuf();
-      auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
-      if (parsed.is_object() && parsed.value("version", nlohmann::json()).is_number_integer()) {
-        document = std::move(parsed);
-      } else {
-        logLine("warning: unreadable favourites file " + fileOf(account) + " ignored");
-      }
-    }
+nlohmann::json FavoritesStore::held(AccountId account) {
+  if (!db_) {
+    auto it = memory_.find(account);
+    return it != memory_.end() ? it->second : emptyFavorites();
   }
-  return documents_.emplace(account, std::move(document)).first->second;
+  Statement s(db_->handle(), "SELECT document FROM live_favorites WHERE account_id = ?");
+  s.bind(1, static_cast<std::int64_t>(account));
+  if (!s.step()) return emptyFavorites();
+  auto parsed = nlohmann::json::parse(s.text(0), nullptr, false);
+  if (parsed.is_object() && parsed.value("version", nlohmann::json()).is_number_integer()) return parsed;
+  logLine("warning: unreadable groups document of account " + std::to_string(account) + " ignored");
+  return emptyFavorites();
+}
+
+void FavoritesStore::store(AccountId account, const nlohmann::json& document) {
+  if (!db_) {
+    memory_[account] = document;
+    return;
+  }
+  std::string text = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  Statement s(db_->handle(),
+              "INSERT INTO live_favorites (account_id, version, document) VALUES (?, ?, ?) "
+              "ON CONFLICT(account_id) DO UPDATE SET version = excluded.version, document = excluded.document");
+  s.bind(1, static_cast<std::int64_t>(account)).bind(2, document["version"].get<std::int64_t>()).bind(3, text);
+  s.run();
 }
 
 nlohmann::json FavoritesStore::load(AccountId account) {
@@ -133,29 +137,24 @@ SaveOutcome FavoritesStore::save(AccountId account, const nlohmann::json& docume
     return {SaveOutcome::Kind::Invalid, 0, {}, error};
   }
   std::lock_guard lock(mutex_);
-  nlohmann::json& current = held(account);
-  std::int64_t currentVersion = current["version"].get<std::int64_t>();
-  if (stored["version"].get<std::int64_t>() != currentVersion) {
-    return {SaveOutcome::Kind::Conflict, currentVersion, {}, "the groups changed since version " +
-                                                               std::to_string(stored["version"].get<std::int64_t>())};
-  }
-  stored["version"] = currentVersion + 1;
-  stored["updatedAt"] = nowIso;
-  if (!folder_.empty()) {
-    std::string target = fileOf(account);
-    std::string temporary = target + ".tmp";
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out << stored.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      out.flush();
-      if (!out) return {SaveOutcome::Kind::Failed, 0, {}, "the groups could not be stored"};
+  try {
+    std::optional<Transaction> transaction;
+    if (db_) transaction.emplace(*db_, true);
+    std::int64_t currentVersion = held(account)["version"].get<std::int64_t>();
+    std::int64_t sentVersion = stored["version"].get<std::int64_t>();
+    if (sentVersion != currentVersion) {
+      return {SaveOutcome::Kind::Conflict, currentVersion, {},
+              "the groups changed since version " + std::to_string(sentVersion)};
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) return {SaveOutcome::Kind::Failed, 0, {}, "the groups could not be stored"};
+    stored["version"] = currentVersion + 1;
+    stored["updatedAt"] = nowIso;
+    store(account, stored);
+    if (transaction) transaction->commit();
+    return {SaveOutcome::Kind::Saved, currentVersion + 1, nowIso, {}};
+  } catch (const SqliteError& e) {
+    logLine(std::string("warning: groups save failed: ") + e.what());
+    return {SaveOutcome::Kind::Failed, 0, {}, "the groups could not be stored"};
   }
-  current = std::move(stored);
-  return {SaveOutcome::Kind::Saved, currentVersion + 1, nowIso, {}};
 }
 
 }  // namespace velmora::server::live

@@ -1,17 +1,20 @@
 // The groups document of each account with its version. A save must name the version it was
 // made from; a save made from an older one is refused with the current version, so two
-// installations editing at once never overwrite each other unnoticed. Documents are kept in
-// memory and, with a data folder, one JSON file per account replaced atomically at every save.
+// installations editing at once never overwrite each other unnoticed. With a database file the
+// documents live in its table `live_favorites` (the sync storage's file, which the live side
+// shares); without one they are kept in memory.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "live/live_identity.h"
+#include "sqlite_db.h"
 
 namespace velmora::server::live {
 
@@ -32,21 +35,21 @@ nlohmann::json emptyFavorites();
 
 class FavoritesStore {
  public:
-  /// `folder` empty: memory only.
-  explicit FavoritesStore(std::string folder, FavoritesLimits limits = {});
+  /// `databasePath` empty: memory only. Throws SqliteError when the file cannot be opened.
+  explicit FavoritesStore(const std::string& databasePath, FavoritesLimits limits = {});
 
   nlohmann::json load(AccountId account);
   SaveOutcome save(AccountId account, const nlohmann::json& document, const std::string& nowIso);
   const FavoritesLimits& limits() const { return limits_; }
 
  private:
-  nlohmann::json& held(AccountId account);  // under mutex_
-  std::string fileOf(AccountId account) const;
+  nlohmann::json held(AccountId account);  // under mutex_
+  void store(AccountId account, const nlohmann::json& document);  // under mutex_
 
-  std::string folder_;
   FavoritesLimits limits_;
   std::mutex mutex_;
-  std::map<AccountId, nlohmann::json> documents_;
+  std::unique_ptr<Database> db_;
+  std::map<AccountId, nlohmann::json> memory_;
 };
 
 /// The document as stored: checked and normalised (members upper-cased without duplicates), or an error text.
