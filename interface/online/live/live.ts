@@ -2,7 +2,7 @@
 // document with its manager. Pure rules live beside this file; this is the flow between the
 // server, the state, the map and the DOM.
 import { showToast } from '../../shell/toast';
-import { openModal } from '../../shell/modals';
+import { isModalOpen, openModal } from '../../shell/modals';
 import { vmdConfirm } from '../../shell/dialog';
 import { readStored, writeStored } from '../../shell/storage';
 import { hasPosition, liveMarkerId, readDeviceListBody, type LiveDevice } from './devices';
@@ -172,7 +172,8 @@ export function liveProcessDevices(): void {
     for (const id of [...liveState.markers.keys()]) if (!updated.has(id)) liveRemoveMarker(id);
   }
   liveRenderSidebar(filtered, now);
-  renderLiveGroupsManager();
+  // A closed manager is drawn when it opens.
+  if (isModalOpen('modal-live-groups')) renderLiveGroupsManager();
 }
 
 export async function liveFetchMyDevices(silent: boolean): Promise<boolean> {
