@@ -29,6 +29,7 @@ import {
   rrZoomSegment,
 } from './race/panel';
 import {
+  getLivePollTiming,
   getLiveStatus,
   liveCancelGroupEdit,
   liveChangeStatus,
@@ -234,6 +235,7 @@ export const actions = {
   livePickGroupColor,
   renderLiveGroupPalette,
   getLiveStatus,
+  getLivePollTiming,
   // operations of subsystems still to come: they answer "В разработке"
   openLiveMessagesModal: notReady,
   liveOpenDeviceThread: notReady,

@@ -111,6 +111,7 @@ export function startLiveSimulator({
   const headers = { 'Content-Type': 'application/json', 'X-Sync-Email': email, 'X-Sync-Key': key };
   let running = true;
   let timer;
+  let wake = () => {};
   const stats = { sent: 0, failed: 0, ticks: 0, latenciesMs: [] };
 
   async function report(crew, elapsedS) {
@@ -154,7 +155,10 @@ export function startLiveSimulator({
       const t0 = Date.now();
       await tick();
       const wait = Math.max(0, intervalMs - (Date.now() - t0));
-      await new Promise((r) => (timer = setTimeout(r, wait)));
+      await new Promise((r) => {
+        wake = r;
+        timer = setTimeout(r, wait);
+      });
     }
   })();
 
@@ -169,6 +173,7 @@ export function startLiveSimulator({
     async stop() {
       running = false;
       clearTimeout(timer);
+      wake();
       await done;
     },
   };

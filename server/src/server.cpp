@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include "catalog_routes.h"
 #include "catalog_store.h"
@@ -42,6 +44,9 @@ void configure(httplib::Server& server, const char* name, const CorsPolicy& cors
   server.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+    // Accepted sockets inherit it: an answer written in parts (headers, then body) otherwise
+    // waits for the client's delayed acknowledgement, about 40 ms per request.
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const void*>(&yes), sizeof yes);
   });
 }
 

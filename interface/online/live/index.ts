@@ -1,5 +1,6 @@
 // What the document entry and the markup registry use of live monitoring.
 export {
+  getLivePollTiming,
   getLiveStatus,
   installLive,
   liveCancelGroupEdit,

@@ -134,7 +134,10 @@ export async function liveFetch(): Promise<void> {
   if (devices) {
     if (!health.succeed(ticket)) return;
     liveState.devices = devices;
+    const t0 = performance.now();
     liveProcessDevices();
+    liveState.lastProcessMs = performance.now() - t0;
+    liveState.pollsProcessed++;
     liveUpdateDot('ok');
     return;
   }
@@ -385,6 +388,16 @@ export function installLive(): void {
   }
 }
 
+/** Automation read-out for the benchmark: cheap enough to ask every second. */
+export function getLivePollTiming() {
+  return {
+    polls: liveState.pollsProcessed,
+    lastProcessMs: liveState.lastProcessMs,
+    markers: liveState.markers.size,
+    rows: document.getElementById('live-devices-list')?.childElementCount ?? 0,
+  };
+}
+
 /** Automation read-out: what the panel and the map show. */
 export function getLiveStatus() {
   const list = document.getElementById('live-devices-list');
@@ -394,6 +407,9 @@ export function getLiveStatus() {
     dot: document.getElementById('live-status-dot')?.className ?? '',
     header: document.getElementById('live-header-text')?.textContent ?? '',
     consecutiveErrors: liveState.health.consecutiveErrors,
+    /** Time the last good poll took to update the markers and the list. */
+    lastProcessMs: liveState.lastProcessMs,
+    polls: liveState.pollsProcessed,
     activeGroupId: liveState.activeGroupId,
     favoritesVersion: liveState.favoritesDoc.version,
     groups: liveState.favoritesDoc.groups.map((g) => ({ id: g.id, name: g.name, members: g.members.slice() })),

@@ -39,6 +39,8 @@ export const liveState = {
   editingGroupId: null as string | null,
   /** The form the editor last drew, so a redraw keeps what the user typed. */
   editorFormKey: undefined as string | undefined,
+  lastProcessMs: 0,
+  pollsProcessed: 0,
 };
 
 export const LIVE_MY_TRAILS_KEY = 'vmd-live-my-trails';
