@@ -8,7 +8,8 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { serverBinary } from '../../e2e/support/map-services.mjs';
-import { registerAccount, startLiveSimulator } from '../../e2e/support/live-simulator.mjs';
+import http from 'node:http';
+import { httpRequest, registerAccount, startLiveSimulator } from '../../e2e/support/live-simulator.mjs';
 
 const DEVICES = Number(process.env.BENCH_LIVE_DEVICES ?? 1000);
 const CLIENTS = Number(process.env.BENCH_LIVE_CLIENTS ?? 200);
@@ -40,7 +41,9 @@ const ms = (v) => `${v.toFixed(1)} ms`;
 const peakRssMiB = () => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${server.pid}/status`, 'utf8'))[1]) / 1024;
 
 const key = await registerAccount(web, 'bench@crews.local', 'BENCH');
-const sim = startLiveSimulator({ live, email: 'bench@crews.local', key, crews: DEVICES, intervalMs: 2000, speedKmh: 70, concurrency: 32 });
+const sim = startLiveSimulator({ live, email: 'bench@crews.local', key, crews: DEVICES, intervalMs: 2000, speedKmh: 70, concurrency: 8 });
+// The desktops share 16 connections: every client here has the same address, which may hold 32.
+const pollAgent = new http.Agent({ keepAlive: true, maxSockets: 16 });
 await sim.firstTick;
 
 const pollLatencies = [];
@@ -52,10 +55,9 @@ const pollers = Array.from({ length: CLIENTS }, async (_, i) => {
   while (running) {
     const t0 = performance.now();
     try {
-      const res = await fetch(`${live}/api/live2/devices`);
-      const body = await res.arrayBuffer();
-      listBytes = body.byteLength;
-      if (res.ok) pollLatencies.push(performance.now() - t0);
+      const res = await httpRequest(`${live}/api/live2/devices`, { agent: pollAgent });
+      listBytes = Buffer.byteLength(res.text);
+      if (res.status === 200) pollLatencies.push(performance.now() - t0);
       else pollFailures++;
     } catch {
       pollFailures++;
@@ -73,10 +75,11 @@ const reports = sim.stats.sent - reportsBefore;
 const reportLatencies = sim.stats.latenciesMs.slice();
 running = false;
 await Promise.all(pollers);
+pollAgent.destroy();
 
 let wrk = null;
 try {
-  const out = execFileSync('wrk', ['-t2', '-c30', '-d15s', '--latency', `${live}/api/live2/devices`], { encoding: 'utf8' });
+  const out = execFileSync('wrk', ['-t2', '-c20', '-d15s', '--latency', `${live}/api/live2/devices`], { encoding: 'utf8' });
   wrk = {
     rps: /Requests\/sec:\s+([\d.]+)/.exec(out)?.[1],
     p50: /\s50%\s+(\S+)/.exec(out)?.[1],
@@ -96,5 +99,5 @@ console.log(`live server: ${DEVICES} devices reporting every 2 s, ${CLIENTS} cli
 console.log(`  reports: ${(reports / elapsed).toFixed(0)}/s (goal ${DEVICES / 2}/s), median ${ms(percentile(reportLatencies, 0.5))}, p99 ${ms(percentile(reportLatencies, 0.99))}, failed ${sim.stats.failed}`);
 const pollP99 = percentile(pollLatencies, 0.99);
 console.log(`  polls: ${(pollLatencies.length / elapsed).toFixed(1)}/s, list ${(listBytes / 1024).toFixed(0)} KiB, median ${ms(percentile(pollLatencies, 0.5))}, p99 ${ms(pollP99)} (goal ≤ ${GOAL_P99_MS} ms: ${(pollP99 / GOAL_P99_MS).toFixed(2)} of it), failed ${pollFailures}`);
-console.log(`  wrk on the device list while the devices report (2 threads, 30 connections — one address may hold 32 — 15 s): ${wrk.error ?? `${wrk.rps} requests/s, median ${wrk.p50}, p99 ${wrk.p99}, non-2xx ${wrk.refused}`}`);
+console.log(`  wrk on the device list while the devices report (2 threads, 20 connections beside the reporting devices' 8, 15 s): ${wrk.error ?? `${wrk.rps} requests/s, median ${wrk.p50}, p99 ${wrk.p99}, non-2xx ${wrk.refused}`}`);
 console.log(`  server peak RSS: ${peak.toFixed(0)} MiB`);

@@ -5,6 +5,7 @@
 //        [--interval MS] [--statuses race,sos,none] [--gpx FILE]... [--center LAT,LON]
 // The account is registered on the web API (the first device of a new e-mail gets its key).
 import { readFileSync } from 'node:fs';
+import http from 'node:http';
 import { fileURLToPath } from 'node:url';
 
 const EARTH_M = 6371000;
@@ -70,6 +71,24 @@ export function positionAlong(track, metres) {
   return { ...pts[pts.length - 1] };
 }
 
+/**
+ * One HTTP request over `agent` (a keep-alive agent bounds the connections: the server limits
+ * how many one address may hold). Resolves with the status and the body text.
+ */
+export function httpRequest(url, { method = 'GET', headers = {}, body, agent } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(url, { method, headers, agent }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk) => (text += chunk));
+      res.on('end', () => resolve({ status: res.statusCode ?? 0, text }));
+      res.on('error', reject);
+    });
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
 export async function registerAccount(web, email, deviceId = 'LIVE-SIMULATOR') {
   const res = await fetch(`${web}/api/email/register`, {
     method: 'POST',
@@ -82,8 +101,8 @@ export async function registerAccount(web, email, deviceId = 'LIVE-SIMULATOR') {
 }
 
 /**
- * Starts the crews; `stop()` ends them. Each tick every crew reports once (all in parallel, at
- * most `concurrency` at a time), so a slow server delays ticks instead of piling requests up.
+ * Starts the crews; `stop()` ends them. Each tick every crew reports once, at most `concurrency`
+ * at a time over as many connections, so a slow server delays ticks instead of piling requests up.
  */
 export function startLiveSimulator({
   live,
@@ -97,7 +116,7 @@ export function startLiveSimulator({
   center = { lat: 55.75, lon: 37.62 },
   namePrefix = 'Экипаж',
   idPrefix = 'SIM',
-  concurrency = 64,
+  concurrency = 8,
   onTick = () => {},
 }) {
   const started = Date.now();
@@ -109,6 +128,7 @@ export function startLiveSimulator({
     status: statuses[i % statuses.length],
   }));
   const headers = { 'Content-Type': 'application/json', 'X-Sync-Email': email, 'X-Sync-Key': key };
+  const agent = new http.Agent({ keepAlive: true, maxSockets: concurrency });
   let running = true;
   let timer;
   let wake = () => {};
@@ -129,9 +149,8 @@ export function startLiveSimulator({
     };
     const t0 = performance.now();
     try {
-      const res = await fetch(`${live}/api/live2/report`, { method: 'POST', headers, body: JSON.stringify(body) });
-      await res.arrayBuffer();
-      if (res.ok) stats.sent++;
+      const res = await httpRequest(`${live}/api/live2/report`, { method: 'POST', headers, body: JSON.stringify(body), agent });
+      if (res.status === 200) stats.sent++;
       else stats.failed++;
     } catch {
       stats.failed++;
@@ -175,6 +194,7 @@ export function startLiveSimulator({
       clearTimeout(timer);
       wake();
       await done;
+      agent.destroy();
     },
   };
 }

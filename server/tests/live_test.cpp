@@ -79,6 +79,7 @@ TEST(LiveDevices, ReportsAppearInTheOpenListWithOnlineByTheServerClock) {
   EXPECT_EQ(deviceList(c)[0]["status"], "offline");
   // A second report moves the device and brings it back online.
   ASSERT_EQ(post(c, kA, {{"deviceId", "CREW-7"}, {"lat", 55.6}, {"lon", 37.3}})->status, 200);
+  live.now += 500;  // the list is rebuilt at most twice a second
   list = deviceList(c);
   EXPECT_EQ(list[0]["lat"], 55.6);
   EXPECT_EQ(list[0]["status"], "online");
@@ -150,6 +151,7 @@ TEST(LiveStatus, AnInstallationsStatusReachesItsAccountsDeviceAndItsOwnDeviceLis
   EXPECT_EQ(put(kA, {{"senderDeviceId", "phone"}, {"statusCode", "sos"}, {"emoji", "🆘"}, {"label", "SOS"}})->status, 200);
   EXPECT_EQ(deviceList(c)[0]["monitorStatusCode"], "sos");
   EXPECT_EQ(put(kB, {{"senderDeviceId", "phone"}, {"statusCode", "race"}})->status, 200);
+  live.now += 500;
   EXPECT_EQ(deviceList(c)[0]["monitorStatusCode"], "sos") << "another account's status does not reach the device";
 
   EXPECT_EQ(put(kA, {{"senderDeviceId", "desk-1"}, {"statusCode", "tourism"}})->status, 200);

@@ -5,6 +5,10 @@
 
 namespace velmora::server::live {
 
+namespace {
+constexpr std::int64_t kListRefreshMs = 500;
+}  // namespace
+
 std::string isoTime(std::int64_t ms) {
   std::time_t seconds = static_cast<std::time_t>(ms / 1000);
   std::tm tm{};
@@ -116,7 +120,10 @@ void putOptional(nlohmann::json& out, const char* name, const std::optional<doub
 
 std::shared_ptr<const std::string> DeviceRegistry::deviceListJson(std::int64_t nowMs) {
   std::lock_guard lock(mutex_);
-  if (cached_ && cachedGeneration_ == generation_ && nowMs - cachedAtMs_ < 1000 && nowMs >= cachedAtMs_) return cached_;
+  // Devices report all the time, so a list changes with nearly every request: it is rebuilt at
+  // most every 500 ms (and every second for the online flags when nothing reported).
+  std::int64_t age = nowMs - cachedAtMs_;
+  if (cached_ && age >= 0 && (age < kListRefreshMs || (cachedGeneration_ == generation_ && age < 1000))) return cached_;
   forgetSilent(nowMs);
   nlohmann::json list = nlohmann::json::array();
   for (const auto& [id, device] : devices_) {
