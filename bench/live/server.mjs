@@ -3,7 +3,8 @@
 // wrk on the device list while the devices keep reporting. Prints requests per second, median and
 // p99 latency of reports and polls, and the server's peak resident memory.
 //   VELMORA_BUILD_DIR=build/test node bench/live/server.mjs
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -67,6 +68,7 @@ const pollers = Array.from({ length: CLIENTS }, async (_, i) => {
 });
 
 const reportsBefore = sim.stats.sent;
+const failedBefore = sim.stats.failed;
 sim.stats.latenciesMs.length = 0;
 const t0 = performance.now();
 await new Promise((r) => setTimeout(r, SECONDS * 1000));
@@ -79,12 +81,14 @@ pollAgent.destroy();
 
 let wrk = null;
 try {
-  const out = execFileSync('wrk', ['-t2', '-c20', '-d15s', '--latency', `${live}/api/live2/devices`], { encoding: 'utf8' });
+  // Run beside this process's event loop, so the devices keep reporting meanwhile.
+  const { stdout: out } = await promisify(execFile)('wrk', ['-t2', '-c20', '-d15s', '--latency', `${live}/api/live2/devices`], { encoding: 'utf8' });
   wrk = {
     rps: /Requests\/sec:\s+([\d.]+)/.exec(out)?.[1],
     p50: /\s50%\s+(\S+)/.exec(out)?.[1],
     p99: /\s99%\s+(\S+)/.exec(out)?.[1],
     refused: /Non-2xx or 3xx responses:\s+(\d+)/.exec(out)?.[1] ?? '0',
+    socketErrors: /Socket errors:([^\n]*)/.exec(out)?.[1]?.trim() ?? 'none',
   };
 } catch (error) {
   wrk = { error: String(error.message ?? error).split('\n')[0] };
@@ -96,8 +100,8 @@ await new Promise((r) => server.once('exit', r));
 rmSync(dir, { recursive: true, force: true });
 
 console.log(`live server: ${DEVICES} devices reporting every 2 s, ${CLIENTS} clients polling every 4 s, ${elapsed.toFixed(0)} s (client and server on the same machine)`);
-console.log(`  reports: ${(reports / elapsed).toFixed(0)}/s (goal ${DEVICES / 2}/s), median ${ms(percentile(reportLatencies, 0.5))}, p99 ${ms(percentile(reportLatencies, 0.99))}, failed ${sim.stats.failed}`);
+console.log(`  reports: ${(reports / elapsed).toFixed(0)}/s (goal ${DEVICES / 2}/s), median ${ms(percentile(reportLatencies, 0.5))}, p99 ${ms(percentile(reportLatencies, 0.99))}, failed ${sim.stats.failed - failedBefore}`);
 const pollP99 = percentile(pollLatencies, 0.99);
 console.log(`  polls: ${(pollLatencies.length / elapsed).toFixed(1)}/s, list ${(listBytes / 1024).toFixed(0)} KiB, median ${ms(percentile(pollLatencies, 0.5))}, p99 ${ms(pollP99)} (goal ≤ ${GOAL_P99_MS} ms: ${(pollP99 / GOAL_P99_MS).toFixed(2)} of it), failed ${pollFailures}`);
-console.log(`  wrk on the device list while the devices report (2 threads, 20 connections beside the reporting devices' 8, 15 s): ${wrk.error ?? `${wrk.rps} requests/s, median ${wrk.p50}, p99 ${wrk.p99}, non-2xx ${wrk.refused}`}`);
+console.log(`  wrk on the device list while the devices report (2 threads, 20 connections beside the reporting devices' 8, 15 s): ${wrk.error ?? `${wrk.rps} requests/s, median ${wrk.p50}, p99 ${wrk.p99}, non-2xx ${wrk.refused}, socket errors ${wrk.socketErrors}`}`);
 console.log(`  server peak RSS: ${peak.toFixed(0)} MiB`);
