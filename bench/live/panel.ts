@@ -30,7 +30,11 @@ await sim.firstTick;
 const app = await startApp();
 try {
   await app.session.run(`app.openSyncModal(); document.getElementById('sync-email').value = 'navigator@bench.local'; document.getElementById('sync-register-btn').click();`);
-  await app.session.run(`for (let i = 0; i < 200; i++) { if (/^✅/.test(document.getElementById('sync-register-status').textContent)) return; await new Promise((r) => setTimeout(r, 50)); } throw new Error('binding failed');`);
+  await app.session.run(
+    `const line = () => document.getElementById('sync-register-status').textContent;
+     for (let i = 0; i < 1200; i++) { if (/^✅/.test(line())) return; await new Promise((r) => setTimeout(r, 50)); }
+     throw new Error('binding failed: ' + line());`,
+  );
   await app.session.run(`app.closeModal('modal-sync'); await app.toggleLive();`);
   const perMinute: number[][] = [];
   const mem: { minute: number; host: number; web: number }[] = [{ minute: 0, ...memory() }];
