@@ -62,7 +62,8 @@ export function liveUpdateMarker(id: string, d: LiveDevice & { lat: number; lon:
     const pos = held.marker.getLatLng();
     if (pos.lat !== d.lat || pos.lng !== d.lon) held.marker.setLatLng([d.lat, d.lon]);
     if (held.look !== look) held.marker.setIcon(icon());
-    held.marker.setOpacity(dimmed ? 0.3 : 1);
+    const opacity = dimmed ? 0.3 : 1;
+    if (held.marker.options.opacity !== opacity) held.marker.setOpacity(opacity);
     held.device = d;
     held.look = look;
   } else {
@@ -99,15 +100,16 @@ export function applyLiveMarkerSize(): void {
 
 /** Markers at opacity 0.3 after repeated failed polls, until the next good poll redraws them. */
 export function liveDimMarkers(): void {
-  for (const held of liveState.markers.values()) held.marker.setOpacity(0.3);
+  for (const held of liveState.markers.values()) if (held.marker.options.opacity !== 0.3) held.marker.setOpacity(0.3);
 }
+
+// Made once: a formatter per call (toLocaleString with options) costs more than the rest of a list row.
+const fullTime = new Intl.DateTimeFormat('ru-RU', { day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit' });
+const shortTime = new Intl.DateTimeFormat('ru-RU', { hour: '2-digit', minute: '2-digit' });
 
 function formatTime(ms: number | null, withSeconds: boolean): string {
   if (ms === null) return '—';
-  const options: Intl.DateTimeFormatOptions = withSeconds
-    ? { day: '2-digit', month: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit' }
-    : { hour: '2-digit', minute: '2-digit' };
-  return new Date(ms).toLocaleString('ru-RU', options);
+  return (withSeconds ? fullTime : shortTime).format(ms);
 }
 
 export function formatReportTime(ms: number | null): string {
