@@ -48,6 +48,24 @@ import {
   rrSwitchTab,
   rrZoomSegment,
 } from './race/panel';
+import {
+  getLivePollTiming,
+  getLiveStatus,
+  liveCancelGroupEdit,
+  liveChangeStatus,
+  liveDeleteGroup,
+  liveHandleGroupChange,
+  livePickGroupColor,
+  liveSaveGroup,
+  liveSetCollapsed,
+  liveShowAll,
+  liveStartGroupEdit,
+  liveZoomToRow,
+  openLiveGroupsManager,
+  renderLiveGroupPalette,
+  toggleLive,
+  toggleLiveMyTrails,
+} from './online/live';
 import { checkForUpdates, fallbackCheckForUpdates, getUpdateState, installPendingUpdate } from './shell/updates';
 import { closeCtxMenu, ctxAction, ctxMapAction } from './shell/context-menu';
 import {
@@ -239,8 +257,26 @@ export const actions = {
   openWaypointPropsByNum,
   applyWaypointProps,
   selectWptIcon,
+  // live monitoring and live groups
+  toggleLive,
+  liveSetCollapsed,
+  liveShowAll,
+  liveZoomToRow,
+  liveChangeStatus,
+  liveHandleGroupChange,
+  toggleLiveMyTrails,
+  openLiveGroupsManager,
+  liveStartGroupEdit,
+  liveCancelGroupEdit,
+  liveSaveGroup,
+  liveDeleteGroup,
+  livePickGroupColor,
+  renderLiveGroupPalette,
+  getLiveStatus,
+  getLivePollTiming,
   // operations of subsystems still to come: they answer "В разработке"
-  toggleLive: notReady,
+  openLiveMessagesModal: notReady,
+  liveOpenDeviceThread: notReady,
   // race report: dialog, panel, charts, timeline, overlays and export
   openRaceReport,
   rrGenerate,

@@ -40,7 +40,8 @@ import {
 } from './workspace';
 import { snapshotMapView } from './maps';
 import { installDialogFolders, installFileFlow } from './files';
-import { installSync, startupSyncConfiguration } from './online/sync';
+import { installSync, startupSyncConfiguration, syncIdentity } from './online/sync';
+import { installLive, setLiveIdentitySource } from './online/live';
 
 document.documentElement.dataset.version = BUILD.version;
 installActions();
@@ -99,4 +100,6 @@ void initApp();
 // hook: search and routing
 installSearchAndRouting();
 // hook: live monitoring (cached live data, panel dragging), then its selectors and buttons
+setLiveIdentitySource(syncIdentity);
+installLive();
 signalReady();

@@ -18,4 +18,6 @@ xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- env VELMORA_BUILD_DI
 xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- env VELMORA_BUILD_DIR="$build" npx vite-node bench/offline-ui/run.ts
 VELMORA_BUILD_DIR="$build" npx vite-node bench/sync/run.ts
 "$build/cmake/bench/offline-map/velmora-offline-bench" "${BENCH_OFFLINE_MAP_SIZE:-1G}"
+VELMORA_BUILD_DIR="$build" node bench/live/server.mjs
+xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- env VELMORA_BUILD_DIR="$build" npx vite-node bench/live/panel.ts
 node bench/fuzz-readers/run.mjs 30

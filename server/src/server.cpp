@@ -4,11 +4,16 @@
 #include <filesystem>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include "catalog_routes.h"
 #include "catalog_store.h"
 #include "cors.h"
 #include "guarded_server.h"
+#include "live/device_registry.h"
+#include "live/favorites_store.h"
+#include "live/live_routes.h"
 #include "proxy_routes.h"
 #include "sync_routes.h"
 #include "sync_store.h"
@@ -39,6 +44,9 @@ void configure(httplib::Server& server, const char* name, const CorsPolicy& cors
   server.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+    // Accepted sockets inherit it: an answer written in parts (headers, then body) otherwise
+    // waits for the client's delayed acknowledgement, about 40 ms per request.
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const void*>(&yes), sizeof yes);
   });
 }
 
@@ -93,6 +101,27 @@ std::string VelmoraServer::start() {
   registerUpdateRoutes(*web_, manifest_.get());
   if (sync_) registerSyncRoutes(*web_, *sync_, options_.maxSyncBody);
   registerProxyRoutes(*live_, options_.upstreams, fetch_);
+  liveDevices_ = std::make_unique<live::DeviceRegistry>();
+  try {
+    // The groups share the sync storage's file (after its migration, so the file exists).
+    std::string file = options_.dataDir.empty() ? "" : (std::filesystem::path(options_.dataDir) / kSyncDatabaseFile).string();
+    liveFavorites_ = std::make_unique<live::FavoritesStore>(file);
+  } catch (const std::exception& e) {
+    return std::string("cannot open the groups storage: ") + e.what();
+  }
+  // Live requests name the sync account; without a data folder there are no accounts to name.
+  live::AccountCheck accounts;
+  if (sync_) {
+    accounts = [store = sync_.get()](const std::string& email, const std::string& key) -> std::optional<live::AccountId> {
+      auto account = store->authenticate(email, key);
+      return account ? std::optional<live::AccountId>(account->id) : std::nullopt;
+    };
+  }
+  live::registerLiveRoutes(*live_, {accounts, liveDevices_.get(), liveFavorites_.get(), [] {
+                                      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::system_clock::now().time_since_epoch())
+                                          .count();
+                                    }});
 
   webPort_ = web_->bindTo(options_.bindAddress, options_.webPort);
   if (webPort_ < 0) return "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.webPort);

@@ -16,6 +16,10 @@ namespace velmora::server {
 class CatalogStore;
 class GuardedServer;
 class SyncStore;
+namespace live {
+class DeviceRegistry;
+class FavoritesStore;
+}  // namespace live
 
 class VelmoraServer {
  public:
@@ -39,6 +43,8 @@ class VelmoraServer {
   std::unique_ptr<CatalogStore> catalog_;
   std::unique_ptr<CatalogStore> manifest_;
   std::unique_ptr<SyncStore> sync_;
+  std::unique_ptr<live::DeviceRegistry> liveDevices_;
+  std::unique_ptr<live::FavoritesStore> liveFavorites_;
   std::unique_ptr<GuardedServer> web_;
   std::unique_ptr<GuardedServer> live_;
   std::thread webThread_;
