@@ -7,7 +7,8 @@ export default defineConfig({
   test: {
     include: ['interface/**/*.test.ts'],
     environment: 'jsdom',
-    // A first test that loads a large module graph can pass 5 s on a busy two-core machine.
+    // A first test (or its beforeEach) that loads a large module graph can pass the defaults on a busy two-core machine.
     testTimeout: 20_000,
+    hookTimeout: 30_000,
   },
 });
