@@ -162,7 +162,7 @@ describe('the server archive', () => {
     await new Promise<void>((resolve, reject) => {
       server.stderr.on('data', (d) => {
         log += d;
-        if (/web on 127\.0\.0\.1:\d+, live on 127\.0\.0\.1:\d+/.test(log)) resolve();
+        if (/web on (https?:\/\/)?127\.0\.0\.1:\d+, live on (http:\/\/)?127\.0\.0\.1:\d+/.test(log)) resolve();
       });
       server.on('exit', (code) => reject(new Error(`the server ended with ${code}: ${log}`)));
     });
