@@ -99,8 +99,16 @@ export async function startApp(reuseHome?: string, options: StartOptions = {}): 
   const home = reuseHome ?? mkdtempSync(path.join(tmpdir(), 'velmora-home-'));
   // The web and network processes may still write into the home for a moment after the session
   // ends, so a removal that races them is retried.
+  // A folder still being written after that is left to a later try (and to the system's temp cleanup):
+  // it is no result of the suite.
   const removeHome = () => {
-    if (!reuseHome) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    if (reuseHome) return;
+    try {
+      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (error) {
+      console.warn(`the test home ${home} is still being written; removing it later:`, error);
+      setTimeout(() => rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }), 5000).unref();
+    }
   };
   const env: NodeJS.ProcessEnv = {
     ...process.env,
