@@ -107,7 +107,13 @@ export async function startApp(reuseHome?: string, options: StartOptions = {}): 
       rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     } catch (error) {
       console.warn(`the test home ${home} is still being written; removing it later:`, error);
-      setTimeout(() => rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }), 5000).unref();
+      setTimeout(() => {
+        try {
+          rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+        } catch {
+          // left to the system's temp cleanup
+        }
+      }, 5000).unref();
     }
   };
   const env: NodeJS.ProcessEnv = {
