@@ -1,0 +1,47 @@
+#include "live/messages_recipients.h"
+
+#include <cctype>
+
+namespace velmora::server::live {
+
+std::string trimmed(const std::string& text) {
+  std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::optional<std::string> normalDeviceId(const std::string& raw) {
+  std::string text = trimmed(raw);
+  if (text.empty() || text.size() > 64) return std::nullopt;
+  for (char& c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u) && c != '-' && c != '_' && c != '.' && c != ':') return std::nullopt;
+    c = static_cast<char>(std::toupper(u));
+  }
+  return text;
+}
+
+std::optional<GroupTarget> resolveGroup(FavoritesStore& favorites, DeviceRegistry& devices, AccountId sender,
+                                        const std::string& senderDevice, const std::string& groupId) {
+  std::optional<std::pair<AccountId, nlohmann::json>> chosen;
+  for (auto& [account, group] : favorites.groupsWithId(groupId)) {
+    bool member = false;
+    for (const auto& m : group.value("members", nlohmann::json::array())) {
+      if (m.is_string() && m.get<std::string>() == senderDevice) member = true;
+    }
+    if (account == sender) {
+      chosen.emplace(account, group);
+      break;
+    }
+    if (member && !chosen) chosen.emplace(account, group);
+  }
+  if (!chosen) return std::nullopt;
+  GroupTarget target{chosen->first, groupId, chosen->second.value("name", std::string()), {}};
+  for (const auto& m : chosen->second.value("members", nlohmann::json::array())) {
+    if (!m.is_string() || m.get<std::string>() == senderDevice) continue;
+    if (auto owner = devices.ownerOf(m.get<std::string>())) target.members.push_back({owner->account, m.get<std::string>()});
+  }
+  return target;
+}
+
+}  // namespace velmora::server::live
