@@ -18,7 +18,7 @@ const MAY_IMPORT: Record<string, readonly string[]> = {
   race: ['model', 'formats', 'shell', 'maps'],
   tracks: ['model', 'formats', 'shell', 'maps', 'waypoints', 'workspace'],
   files: ['model', 'formats', 'shell', 'maps', 'waypoints', 'tracks', 'workspace'],
-  online: ['model', 'formats', 'shell', 'maps', 'workspace', 'files'],
+  online: ['model', 'formats', 'shell', 'maps', 'workspace', 'files', 'tracks'],
 };
 
 /** Arrows that remain for now, each with its reason; `from` → the module path it reaches. */

@@ -41,6 +41,7 @@ import { snapshotMapView } from './maps';
 import { installDialogFolders, installFileFlow } from './files';
 import { installSync, startupSyncConfiguration, syncIdentity } from './online/sync';
 import { installLive, setLiveIdentitySource } from './online/live';
+import { installLiveMessages } from './online/messages';
 
 document.documentElement.dataset.version = BUILD.version;
 installActions();
@@ -100,4 +101,5 @@ void initApp();
 // hook: live monitoring (cached live data, panel dragging), then its selectors and buttons
 setLiveIdentitySource(syncIdentity);
 installLive();
+installLiveMessages();
 signalReady();

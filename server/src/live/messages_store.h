@@ -18,7 +18,7 @@
 namespace velmora::server::live {
 
 struct MessageLimits {
-  std::size_t maxTextBytes = 4000;
+  std::size_t maxTextBytes = 16000;  // 4000 characters of any script
   std::int64_t retentionMs = 7LL * 24 * 3600 * 1000;  // older messages are deleted
   std::int64_t maxMessages = 200'000;                  // over all accounts; the oldest go first
   int pageSize = 200;                                  // messages per inbox answer
