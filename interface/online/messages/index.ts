@@ -59,7 +59,10 @@ export function getLiveMessagesStatus() {
       attachment: m.attachment ? { name: m.attachment.name, remoteId: m.attachment.remoteId, api: m.attachment.api } : null,
     })),
     bubbles: [...document.querySelectorAll<HTMLElement>('#live-messages-list .live-bubble')].map((b) => b.textContent ?? ''),
-    preview: preview && !preview.hidden ? (preview.textContent ?? '') : null,
+    preview:
+      preview && !preview.hidden
+        ? { sender: document.getElementById('live-message-preview-sender')?.textContent ?? '', text: document.getElementById('live-message-preview-text')?.textContent ?? '' }
+        : null,
     pendingShares: sharesState.pendingShares.map((s) => s.shareId),
     activeShare: sharesState.activeShareEntry ? { shareId: sharesState.activeShareEntry.shareId, api: sharesState.activeShareEntry.api } : null,
     shareDialog: document.getElementById('live-share-inbox-body')?.textContent ?? '',
