@@ -1,25 +1,7 @@
 #include "live/messages_recipients.h"
 
-#include <cctype>
 
 namespace velmora::server::live {
-
-std::string trimmed(const std::string& text) {
-  std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::optional<std::string> normalDeviceId(const std::string& raw) {
-  std::string text = trimmed(raw);
-  if (text.empty() || text.size() > 64) return std::nullopt;
-  for (char& c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (!std::isalnum(u) && c != '-' && c != '_' && c != '.' && c != ':') return std::nullopt;
-    c = static_cast<char>(std::toupper(u));
-  }
-  return text;
-}
 
 std::optional<GroupTarget> resolveGroup(FavoritesStore& favorites, DeviceRegistry& devices, AccountId sender,
                                         const std::string& senderDevice, const std::string& groupId) {

@@ -29,10 +29,4 @@ struct GroupTarget {
 std::optional<GroupTarget> resolveGroup(FavoritesStore& favorites, DeviceRegistry& devices, AccountId sender,
                                         const std::string& senderDevice, const std::string& groupId);
 
-/// Device ids as compared everywhere: trimmed, upper-cased, letters, digits and "-_.:" only, 1-64 bytes.
-std::optional<std::string> normalDeviceId(const std::string& text);
-
-/// Text trimmed of ASCII white space at both ends.
-std::string trimmed(const std::string& text);
-
 }  // namespace velmora::server::live

@@ -11,18 +11,8 @@ using nlohmann::json;
 
 namespace relay {
 
-void answer(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
-}
-
-void refuse(httplib::Response& res, int status, const std::string& error) {
-  answer(res, status, {{"ok", false}, {"error", error}});
-}
-
 std::pair<int, std::string> readSender(RelayContext& ctx, AccountId account, const json& value, Sender& out) {
-  auto id = value.is_string() ? normalDeviceId(value.get<std::string>()) : std::nullopt;
+  auto id = deviceIdOf(value);
   if (!id) return {400, "senderDeviceId must be 1-64 letters, digits or -_.:"};
   auto owner = ctx.devices->ownerOf(*id);
   if (owner && owner->account != account) return {403, "the device belongs to another account"};
@@ -47,12 +37,6 @@ using namespace relay;
 
 constexpr std::size_t kMaxNameBytes = 200;
 constexpr std::size_t kMaxIdBytes = 64;
-
-std::optional<json> parseObject(const std::string& body) {
-  json parsed = json::parse(body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-  return parsed;
-}
 
 /// The reader's device from "?deviceId=": empty when not asked, nothing when malformed or another's.
 std::optional<std::string> readerDevice(RelayContext& ctx, const httplib::Request& req, AccountId account) {
@@ -152,8 +136,7 @@ void registerMessageRoutes(GuardedServer& server, std::shared_ptr<RelayContext> 
                       if (!parsed) return refuse(res, 400, "the body must be a JSON object");
                       NewMessage message;
                       if (!readMessage(*ctx, *account, *parsed, res, message)) return;
-                      auto target = parsed->value("targetUniqueId", json());
-                      auto id = target.is_string() ? normalDeviceId(target.get<std::string>()) : std::nullopt;
+                      auto id = deviceIdOf(parsed->value("targetUniqueId", json()));
                       if (!id) return refuse(res, 400, "targetUniqueId must be a device id");
                       auto owner = ctx->devices->ownerOf(*id);
                       if (!owner) return refuse(res, 404, "unknown device");

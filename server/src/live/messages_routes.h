@@ -8,6 +8,7 @@
 
 #include "live/device_registry.h"
 #include "live/favorites_store.h"
+#include "live/json_answer.h"
 #include "live/live_identity.h"
 #include "live/messages_store.h"
 #include "live/shares_store.h"
@@ -53,8 +54,6 @@ std::pair<int, std::string> readSender(RelayContext& ctx, AccountId account, con
 /// A short text field: the trimmed text, the fallback when missing or empty, nothing when too long or no text.
 std::optional<std::string> shortField(const nlohmann::json& body, const char* name, std::size_t max,
                                       const std::string& fallback);
-void answer(httplib::Response& res, int status, const nlohmann::json& body);
-void refuse(httplib::Response& res, int status, const std::string& error);
 }  // namespace relay
 
 }  // namespace velmora::server::live

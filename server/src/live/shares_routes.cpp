@@ -104,8 +104,7 @@ void registerShareRoutes(GuardedServer& server, std::shared_ptr<RelayContext> ct
                       if (!parsed.is_object()) return refuse(res, 400, "the body must be a JSON object");
                       NewShare share;
                       if (!readShare(*ctx, *account, parsed, res, share)) return;
-                      auto target = parsed.value("targetDeviceId", json());
-                      auto id = target.is_string() ? normalDeviceId(target.get<std::string>()) : std::nullopt;
+                      auto id = deviceIdOf(parsed.value("targetDeviceId", json()));
                       auto owner = id ? ctx->devices->ownerOf(*id) : std::nullopt;
                       if (!owner || owner->account != *account || *id == share.senderDevice) {
                         return refuse(res, 404, "targetDeviceId must be another device of this account");
