@@ -4,8 +4,8 @@
 // list (goal ≤ 50 ms), per minute so growth shows, and the resident memory of the host and its
 // web process over time.
 //   VELMORA_BUILD_DIR=build/test npx vite-node bench/live/panel.ts   (under xvfb-run and dbus-run-session)
-import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
-import { hostBinary, startApp } from '../../e2e/host/harness';
+import { startApp } from '../../e2e/host/harness';
+import { hostMemory } from '../support/host-memory';
 // @ts-expect-error plain ES module without types
 import { startMapServices } from '../../e2e/support/map-services.mjs';
 // @ts-expect-error plain ES module without types
@@ -15,30 +15,7 @@ const DEVICES = Number(process.env.BENCH_LIVE_PANEL_DEVICES ?? 2000);
 const MINUTES = Number(process.env.BENCH_LIVE_PANEL_MINUTES ?? 10);
 const GOAL_MS = 50;
 
-function memory(): { host: number; web: number } {
-  const binary = realpathSync(hostBinary);
-  const rss = (pid: string) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
-  const pids = readdirSync('/proc').filter((p) => /^\d+$/.test(p));
-  let host = '';
-  for (const pid of pids) {
-    try {
-      if (readlinkSync(`/proc/${pid}/exe`) === binary) host = pid;
-    } catch {
-      /* gone or not ours */
-    }
-  }
-  let web = 0;
-  for (const pid of pids) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const ppid = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
-      if (ppid === host && readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) web = rss(pid);
-    } catch {
-      /* gone */
-    }
-  }
-  return { host: host ? rss(host) : 0, web };
-}
+const memory = hostMemory;
 
 const percentile = (values: number[], p: number) => {
   const s = values.slice().sort((a, b) => a - b);
@@ -53,7 +30,11 @@ await sim.firstTick;
 const app = await startApp();
 try {
   await app.session.run(`app.openSyncModal(); document.getElementById('sync-email').value = 'navigator@bench.local'; document.getElementById('sync-register-btn').click();`);
-  await app.session.run(`for (let i = 0; i < 200; i++) { if (/^✅/.test(document.getElementById('sync-register-status').textContent)) return; await new Promise((r) => setTimeout(r, 50)); } throw new Error('binding failed');`);
+  await app.session.run(
+    `const line = () => document.getElementById('sync-register-status').textContent;
+     for (let i = 0; i < 1200; i++) { if (/^✅/.test(line())) return; await new Promise((r) => setTimeout(r, 50)); }
+     throw new Error('binding failed: ' + line());`,
+  );
   await app.session.run(`app.closeModal('modal-sync'); await app.toggleLive();`);
   const perMinute: number[][] = [];
   const mem: { minute: number; host: number; web: number }[] = [{ minute: 0, ...memory() }];

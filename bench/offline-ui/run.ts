@@ -4,10 +4,11 @@
 // tile beside it), and the resident memory of the host and of the web process before, during and after.
 //   VELMORA_BUILD_DIR=build/test npx vite-node bench/offline-ui/run.ts   (under xvfb-run and dbus-run-session)
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
+import { mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { answerChooser, waitFor } from '../../e2e/host/chooser';
-import { hostBinary, startApp } from '../../e2e/host/harness';
+import { startApp } from '../../e2e/host/harness';
+import { hostMemory } from '../support/host-memory';
 import { solidPng } from '../../e2e/support/png';
 
 const MIB = Math.max(16, Number(process.env.BENCH_OFFLINE_UI_MIB ?? 1024) || 1024);
@@ -30,31 +31,7 @@ function makeMap(file: string): void {
   execFileSync('sqlite3', [file], { input: statements.join('\n') });
 }
 
-/** Resident memory (MiB) of the host and its web process. */
-function memory(): { host: number; web: number } {
-  const binary = realpathSync(hostBinary);
-  const rss = (pid: string) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) / 1024;
-  let host = '';
-  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      if (readlinkSync(`/proc/${pid}/exe`) === binary) host = pid;
-    } catch {
-      /* gone or not ours */
-    }
-  }
-  let web = 0;
-  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const ppid = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
-      if (ppid === host && readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) web = rss(pid);
-    } catch {
-      /* gone */
-    }
-  }
-  return { host: host ? rss(host) : 0, web };
-}
-
+const memory = hostMemory;
 const ms = (start: bigint) => Number(process.hrtime.bigint() - start) / 1e6;
 
 async function main(): Promise<void> {

@@ -61,7 +61,7 @@ test('windows: the press raises, dragging stops at the edges, about shows the pl
   await expect(app.locator('#modal-settings')).toHaveClass(/active/);
 });
 
-test('every toolbar window opens; later operations answer "В разработке"', async ({ app }) => {
+test('every toolbar window opens; Live asks for the account first', async ({ app }) => {
   const windows: Array<[string, string, string]> = [
     ['button[title="Сохранить / Загрузить файлы"]', 'modal-files', '📁 Файлы'],
     ['.tb-label[title="Список точек"]', 'modal-wpts', '📍 Список точек (Waypoints)'],
@@ -81,12 +81,12 @@ test('every toolbar window opens; later operations answer "В разработк
     await app.locator(`#${id}-win .modal-close`).click();
     await expect(app.locator(`#${id}`)).not.toHaveClass(/open/);
   }
-  const later = ['#btn-live'];
-  for (const control of later) {
-    await app.evaluate(() => (document.getElementById('toast')!.textContent = ''));
-    await app.locator(control).click();
-    await expect(app.locator('#toast')).toHaveText('В разработке');
-  }
+  await app.evaluate(() => (document.getElementById('toast')!.textContent = ''));
+  await app.locator('#btn-live').click();
+  await expect(app.locator('#toast')).toHaveText('Сначала привяжите email и синхронизацию');
+  await expect(app.locator('#modal-sync')).toHaveClass(/open/);
+  await expect(app.locator('#live-sidebar')).toBeHidden();
+  await app.locator('#modal-sync-win .modal-close').click();
   await app.locator('button[title="Подключение к серверу"]').click();
   await expect(app.locator('#toast')).toHaveText('Сервер — в разработке');
   await app.locator('button[title="Удалить все данные с карты"]').click();

@@ -2,12 +2,14 @@
 // the map, SOS and race show their looks, a group filters the panel, and a groups save that
 // another device overtook gets the conflict and is repeated on fresh data.
 import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 // @ts-expect-error plain ES module without types
 import { startMapServices } from '../support/map-services.mjs';
 // @ts-expect-error plain ES module without types
 import { registerAccount, startLiveSimulator } from '../support/live-simulator.mjs';
-import { startApp, type RunningApp } from './harness';
+import { startApp, testOutput, type RunningApp } from './harness';
 
 interface Services {
   addresses: { web: string; live: string };
@@ -120,6 +122,8 @@ describe('live monitoring in the host', () => {
       return m && (m.lat !== byId['SIM-001'].lat || m.lng !== byId['SIM-001'].lng) ? m : null;
     });
     expect(moved.label).toBe('Экипаж 1');
+    mkdirSync(testOutput, { recursive: true });
+    writeFileSync(path.join(testOutput, 'host-live-panel.png'), await app.session.screenshot());
   }, 60000);
 
   it('filters by the own devices and by a group made in the manager', async () => {

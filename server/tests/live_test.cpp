@@ -125,10 +125,11 @@ TEST(LiveDevices, ADeviceBelongsToTheAccountThatFirstReportedIt) {
   EXPECT_EQ(c.Get("/api/live2/history?deviceId=X1", kB)->status, 404);
 }
 
-TEST(LiveDevices, HistoryIsBoundedAndTheDeviceCountLimited) {
+TEST(LiveDevices, HistoryIsBoundedAndDevicesAndInstallationsLimited) {
   RegistryLimits limits;
   limits.historyPoints = 3;
   limits.devicesPerAccount = 2;
+  limits.installationsPerAccount = 1;
   Live live(limits);
   auto c = live.client();
   for (int i = 0; i < 5; ++i) ASSERT_EQ(post(c, kA, {{"deviceId", "X1"}, {"lat", i}, {"lon", 0}})->status, 200);
@@ -139,6 +140,12 @@ TEST(LiveDevices, HistoryIsBoundedAndTheDeviceCountLimited) {
   EXPECT_EQ(post(c, kA, {{"deviceId", "X2"}, {"lat", 0}, {"lon", 0}})->status, 200);
   EXPECT_EQ(post(c, kA, {{"deviceId", "X3"}, {"lat", 0}, {"lon", 0}})->status, 429);
   EXPECT_EQ(post(c, kB, {{"deviceId", "X3"}, {"lat", 0}, {"lon", 0}})->status, 200) << "the limit is per account";
+  auto status = [&](const std::string& sender) {
+    return c.Put("/api/live2/status", kA, json({{"senderDeviceId", sender}, {"statusCode", "race"}}).dump(), "application/json")->status;
+  };
+  EXPECT_EQ(status("DESK-1"), 200);
+  EXPECT_EQ(status("DESK-1"), 200);
+  EXPECT_EQ(status("DESK-2"), 429);
 }
 
 TEST(LiveStatus, AnInstallationsStatusReachesItsAccountsDeviceAndItsOwnDeviceList) {

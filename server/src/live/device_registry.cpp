@@ -87,15 +87,23 @@ ReportResult DeviceRegistry::report(AccountId account, const DeviceReport& repor
   return ReportResult::Stored;
 }
 
-void DeviceRegistry::setStatus(AccountId account, const std::string& deviceId, const std::string& code,
+bool DeviceRegistry::setStatus(AccountId account, const std::string& deviceId, const std::string& code,
                                std::int64_t nowMs) {
   std::lock_guard lock(mutex_);
-  installations_[{account, deviceId}] = {code, nowMs};
+  auto key = std::make_pair(account, deviceId);
+  auto held = installations_.find(key);
+  if (held == installations_.end()) {
+    if (installationsPerAccount_[account] >= limits_.installationsPerAccount) return false;
+    ++installationsPerAccount_[account];
+    held = installations_.emplace(key, Installation{}).first;
+  }
+  held->second = {code, nowMs};
   auto it = devices_.find(deviceId);
   if (it != devices_.end() && it->second.account == account) {
     it->second.last.statusCode = code;
     ++generation_;
   }
+  return true;
 }
 
 void DeviceRegistry::forgetSilent(std::int64_t nowMs) {

@@ -23,6 +23,7 @@ struct RegistryLimits {
   std::size_t historyPoints = 600;        // positions kept per device
   std::size_t devicesPerAccount = 10'000;
   std::size_t devices = 100'000;          // over all accounts
+  std::size_t installationsPerAccount = 64;  // installations that may send a status
   std::int64_t onlineMs = 30'000;         // a device reported within this time counts as online
   std::int64_t retentionMs = 24LL * 3600 * 1000;  // silent longer than this: forgotten
 };
@@ -53,8 +54,8 @@ class DeviceRegistry {
 
   ReportResult report(AccountId account, const DeviceReport& report, std::int64_t nowMs);
   /// The monitoring status of one installation of the account; a device of the account with the
-  /// same id shows it from now on.
-  void setStatus(AccountId account, const std::string& deviceId, const std::string& code, std::int64_t nowMs);
+  /// same id shows it from now on. False when the account has too many installations already.
+  bool setStatus(AccountId account, const std::string& deviceId, const std::string& code, std::int64_t nowMs);
 
   /// {"ok":true,"devices":[…]}, shared by every request until the next change.
   std::shared_ptr<const std::string> deviceListJson(std::int64_t nowMs);
@@ -88,6 +89,7 @@ class DeviceRegistry {
   std::map<std::string, Device> devices_;
   std::map<AccountId, std::size_t> perAccount_;
   std::map<std::pair<AccountId, std::string>, Installation> installations_;
+  std::map<AccountId, std::size_t> installationsPerAccount_;
   std::uint64_t generation_ = 1;
   std::uint64_t cachedGeneration_ = 0;
   std::int64_t cachedAtMs_ = 0;

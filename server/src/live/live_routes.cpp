@@ -122,7 +122,9 @@ void registerLiveRoutes(GuardedServer& server, LiveContext ctx) {
                           code.get_ref<const std::string&>().size() > kMaxStatusBytes) {
                         return refuse(res, 400, "statusCode must be a short text");
                       }
-                      shared->devices->setStatus(*account, *sender, code.get<std::string>(), shared->now());
+                      if (!shared->devices->setStatus(*account, *sender, code.get<std::string>(), shared->now())) {
+                        return refuse(res, 429, "too many installations");
+                      }
                       answer(res, 200, {{"ok", true}});
                     });
 
