@@ -168,8 +168,12 @@ describe('incoming shares', () => {
     expect(status.activeShare).toEqual({ shareId: 'sh1', api: 'group-share' });
     expect(status.shareDialog).toBe('Поделился GPX-пакетом: «pack-sh1»\nGPX-пакет · 3 КБ');
     expect(text('live-share-inbox-meta')).toBe('Группа: Крю');
+    const modals = await import('../../shell/modals');
+    modals.closeAllModals();
     await messages.liveFetchShareInbox(true);
     expect(messages.getLiveMessagesStatus().pendingShares).toEqual(['sh2']);
+    expect(modals.isModalOpen('modal-live-share-inbox')).toBe(true);
+    expect(messages.getLiveMessagesStatus().activeShare?.shareId).toBe('sh1');
 
     messages.liveDeclineIncomingShare();
     await settle();

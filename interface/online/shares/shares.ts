@@ -208,10 +208,8 @@ export async function liveFetchShareInbox(silent: boolean): Promise<void> {
         fresh++;
       }
     }
-    if (fresh > 0) {
-      persistMessagesState();
-      liveShowNextShareInboxModal();
-    }
+    if (fresh > 0) persistMessagesState();
+    liveShowNextShareInboxModal();
   } catch (error) {
     console.warn('Share inbox:', error);
     if (!silent) showToast('Не удалось проверить входящие вложения');
@@ -219,7 +217,12 @@ export async function liveFetchShareInbox(silent: boolean): Promise<void> {
 }
 
 export function liveShowNextShareInboxModal(): void {
-  if (sharesState.activeShareEntry || sharesState.pendingShares.length === 0) return;
+  // A dialog closed by Escape (no decision) comes back with the same share at the next poll.
+  if (sharesState.activeShareEntry) {
+    if (!isModalOpen('modal-live-share-inbox')) openModal('modal-live-share-inbox');
+    return;
+  }
+  if (sharesState.pendingShares.length === 0) return;
   const entry = sharesState.pendingShares.shift()!;
   sharesState.activeShareEntry = entry;
   sharesState.activeShareId = entry.shareId;
