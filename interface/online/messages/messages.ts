@@ -119,7 +119,7 @@ async function fetchOnce(silent: boolean): Promise<boolean> {
   }
   const list = answerFlag(answer.body, 'messages') ?? answerFlag(answer.body, 'items');
   if (Array.isArray(list)) {
-    liveMergeMessages(list);
+    if (list.length > 0) liveMergeMessages(list);
     messagesState.cursor = liveNextCursor(messagesState.cursor, answer.body, list);
     persistMessagesState();
   }
