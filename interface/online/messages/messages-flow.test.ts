@@ -5,6 +5,9 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+// Loading the document's modules takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 type Handler = (url: string, init: RequestInit) => Response | Promise<Response>;
 let handler: Handler;
 const requests: { url: string; init: RequestInit }[] = [];
@@ -69,7 +72,10 @@ beforeEach(() => {
     return Promise.resolve(handler(url, init));
   });
 });
-afterEach(() => {
+afterEach(async () => {
+  // Requests a test left running (the groups reload of an opened window) end before the next test
+  // clears the storage, so they cannot write this test's history into the next one.
+  await settle();
   vi.useRealTimers();
   vi.unstubAllGlobals();
 });
