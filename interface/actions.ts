@@ -9,7 +9,7 @@ import { closeShortcutsHelp, showShortcutsHelp } from './shell/shortcuts';
 import { getTheme, setTheme } from './shell/theme';
 import { showToast } from './shell/toast';
 import { syncActions } from './online/sync';
-import { notReady, showServerNotice } from './shell/toolbar';
+import { showServerNotice } from './shell/toolbar';
 import {
   addWaypointFromSearch,
   calculateOsrmRoute,
@@ -66,6 +66,23 @@ import {
   toggleLive,
   toggleLiveMyTrails,
 } from './online/live';
+import {
+  getLiveMessagesStatus,
+  liveAcceptIncomingShare,
+  liveDeclineIncomingShare,
+  liveFetchMessages,
+  liveFetchShareInbox,
+  liveHandleSharePresetChange,
+  liveHandleShareTargetModeChange,
+  liveImportMessageAttachment,
+  liveOpenDeviceThread,
+  liveOpenPreviewThread,
+  liveOpenShareModal,
+  liveSelectThread,
+  liveSendMessage,
+  liveSendShare,
+  openLiveMessagesModal,
+} from './online/messages';
 import { checkForUpdates, fallbackCheckForUpdates, getUpdateState, installPendingUpdate } from './shell/updates';
 import { closeCtxMenu, ctxAction, ctxMapAction } from './shell/context-menu';
 import {
@@ -274,9 +291,22 @@ export const actions = {
   renderLiveGroupPalette,
   getLiveStatus,
   getLivePollTiming,
-  // operations of subsystems still to come: they answer "В разработке"
-  openLiveMessagesModal: notReady,
-  liveOpenDeviceThread: notReady,
+  // live messages and GPX shares
+  openLiveMessagesModal,
+  liveOpenDeviceThread,
+  liveSelectThread,
+  liveSendMessage,
+  liveFetchMessages,
+  liveOpenPreviewThread,
+  liveImportMessageAttachment,
+  liveOpenShareModal,
+  liveHandleShareTargetModeChange,
+  liveHandleSharePresetChange,
+  liveSendShare,
+  liveFetchShareInbox,
+  liveAcceptIncomingShare,
+  liveDeclineIncomingShare,
+  getLiveMessagesStatus,
   // race report: dialog, panel, charts, timeline, overlays and export
   openRaceReport,
   rrGenerate,

@@ -42,6 +42,7 @@ import { snapshotMapView } from './maps';
 import { installDialogFolders, installFileFlow } from './files';
 import { installSync, startupSyncConfiguration, syncIdentity } from './online/sync';
 import { installLive, setLiveIdentitySource } from './online/live';
+import { installLiveMessages } from './online/messages';
 
 document.documentElement.dataset.version = BUILD.version;
 installActions();
@@ -102,4 +103,5 @@ installSearchAndRouting();
 // hook: live monitoring (cached live data, panel dragging), then its selectors and buttons
 setLiveIdentitySource(syncIdentity);
 installLive();
+installLiveMessages();
 signalReady();

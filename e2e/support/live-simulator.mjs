@@ -2,7 +2,7 @@
 // points, or a generated loop) at a chosen speed and reports its position, speed, battery and
 // status to POST /api/live2/report every interval, under one sync account of its own.
 //   node e2e/support/live-simulator.mjs --web URL --live URL [--email E] [--crews N] [--speed KMH]
-//        [--interval MS] [--statuses race,sos,none] [--gpx FILE]... [--center LAT,LON]
+//        [--interval MS] [--statuses race,sos,none] [--gpx FILE]... [--center LAT,LON] [--answer 1]
 // The account is registered on the web API (the first device of a new e-mail gets its key).
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
@@ -229,7 +229,11 @@ export async function runFromCommandLine(argv, defaults = {}) {
     center: { lat, lon },
   });
   process.stderr.write(`live simulator: ${sim.crews.length} crews at ${o.speed ?? 60} km/h every ${o.interval ?? 2000} ms to ${o.live}\n`);
-  return sim;
+  if (o.answer === undefined) return sim;
+  // --answer 1: every crew answers messages and takes the GPX shares sent to its groups.
+  const { startCrewChat } = await import('./live-crew-chat.mjs');
+  const chats = sim.crews.map((c) => startCrewChat({ live: o.live, email, key, crewId: c.id }));
+  return { ...sim, stop: async () => (await Promise.all(chats.map((c) => c.stop())), sim.stop()) };
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

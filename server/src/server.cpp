@@ -14,6 +14,7 @@
 #include "live/device_registry.h"
 #include "live/favorites_store.h"
 #include "live/live_routes.h"
+#include "live/messages_routes.h"
 #include "proxy_routes.h"
 #include "sync_routes.h"
 #include "sync_store.h"
@@ -106,6 +107,8 @@ std::string VelmoraServer::start() {
     // The groups share the sync storage's file (after its migration, so the file exists).
     std::string file = options_.dataDir.empty() ? "" : (std::filesystem::path(options_.dataDir) / kSyncDatabaseFile).string();
     liveFavorites_ = std::make_unique<live::FavoritesStore>(file);
+    liveMessages_ = std::make_unique<live::MessageStore>(file);
+    liveShares_ = std::make_unique<live::ShareStore>(file);
   } catch (const std::exception& e) {
     return std::string("cannot open the groups storage: ") + e.what();
   }
@@ -117,11 +120,13 @@ std::string VelmoraServer::start() {
       return account ? std::optional<live::AccountId>(account->id) : std::nullopt;
     };
   }
-  live::registerLiveRoutes(*live_, {accounts, liveDevices_.get(), liveFavorites_.get(), [] {
-                                      return std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 std::chrono::system_clock::now().time_since_epoch())
-                                          .count();
-                                    }});
+  auto clock = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  live::registerLiveRoutes(*live_, {accounts, liveDevices_.get(), liveFavorites_.get(), clock});
+  live::registerRelayRoutes(*live_, {accounts, liveDevices_.get(), liveFavorites_.get(), liveMessages_.get(),
+                                     liveShares_.get(), clock});
 
   webPort_ = web_->bindTo(options_.bindAddress, options_.webPort);
   if (webPort_ < 0) return "cannot listen on " + options_.bindAddress + ":" + std::to_string(options_.webPort);

@@ -19,6 +19,8 @@ class SyncStore;
 namespace live {
 class DeviceRegistry;
 class FavoritesStore;
+class MessageStore;
+class ShareStore;
 }  // namespace live
 
 class VelmoraServer {
@@ -45,6 +47,8 @@ class VelmoraServer {
   std::unique_ptr<SyncStore> sync_;
   std::unique_ptr<live::DeviceRegistry> liveDevices_;
   std::unique_ptr<live::FavoritesStore> liveFavorites_;
+  std::unique_ptr<live::MessageStore> liveMessages_;
+  std::unique_ptr<live::ShareStore> liveShares_;
   std::unique_ptr<GuardedServer> web_;
   std::unique_ptr<GuardedServer> live_;
   std::thread webThread_;

@@ -14,10 +14,12 @@ export interface LiveAnswer {
   /** HTTP success. */
   ok: boolean;
   body: unknown;
+  /** The body as text (GPX data is no JSON). */
+  text: string;
 }
 
 export interface LiveRequest {
-  method?: 'GET' | 'PUT' | 'POST';
+  method?: 'GET' | 'PUT' | 'POST' | 'DELETE';
   identity?: LiveIdentity;
   body?: unknown;
   timeoutMs?: number;
@@ -47,7 +49,7 @@ export async function liveRequest(path: string, request: LiveRequest = {}): Prom
   } catch {
     body = undefined;
   }
-  return { status: response.status, ok: response.ok, body };
+  return { status: response.status, ok: response.ok, body, text };
 }
 
 export function answerFlag(body: unknown, name: string): unknown {

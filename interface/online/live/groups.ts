@@ -192,6 +192,7 @@ export interface OwnDevice {
   id: string;
   name: string;
   online: boolean;
+  deviceType?: string;
 }
 
 const collator = new Intl.Collator('ru');
@@ -220,7 +221,8 @@ export function readOwnDevices(list: unknown): OwnDevice[] {
     if (!isRecord(raw)) continue;
     const id = normalizeDeviceId(raw.deviceId) ?? normalizeDeviceId(raw.uniqueId);
     if (!id) continue;
-    out.push({ id, name: typeof raw.name === 'string' ? raw.name : id, online: raw.online === true });
+    const deviceType = typeof raw.deviceType === 'string' && raw.deviceType ? raw.deviceType : undefined;
+    out.push({ id, name: typeof raw.name === 'string' ? raw.name : id, online: raw.online === true, ...(deviceType ? { deviceType } : {}) });
   }
   return out;
 }

@@ -96,6 +96,19 @@ export function liveSetCollapsed(collapsed: boolean): void {
   document.getElementById('live-sidebar')?.classList.toggle('collapsed', collapsed === true);
 }
 
+const pollingStartHooks: Array<() => void> = [];
+const groupsChangeHooks: Array<() => void> = [];
+
+/** Runs at every polling start (the messages and shares polls start their timers here). */
+export function onLivePollingStart(hook: () => void): void {
+  pollingStartHooks.push(hook);
+}
+
+/** Runs after the groups or the active group changed. */
+export function onLiveGroupsChange(hook: () => void): void {
+  groupsChangeHooks.push(hook);
+}
+
 export function liveStartPolling(): void {
   if (liveState.isPolling) return;
   liveState.isPolling = true;
@@ -105,6 +118,7 @@ export function liveStartPolling(): void {
   void livePushStatus(true);
   void liveFetch();
   liveState.devicesTimer = setInterval(() => void liveFetch(), LIVE_POLL_MS);
+  for (const hook of pollingStartHooks) hook();
 }
 
 export function liveStopPolling(): void {
@@ -244,6 +258,7 @@ export function livePersistFavorites(): void {
 export function renderLiveGroupSelect(): void {
   liveState.activeGroupId = drawLiveGroupSelect();
   writeStored(LIVE_ACTIVE_GROUP_KEY, liveState.activeGroupId);
+  for (const hook of groupsChangeHooks) hook();
 }
 
 function afterFavoritesChange(): void {

@@ -185,4 +185,13 @@ std::optional<std::vector<HistoryPoint>> DeviceRegistry::history(AccountId accou
   return std::vector<HistoryPoint>(it->second.history.begin(), it->second.history.end());
 }
 
+std::optional<DeviceRegistry::Owner> DeviceRegistry::ownerOf(const std::string& deviceId) {
+  std::lock_guard lock(mutex_);
+  if (auto it = devices_.find(deviceId); it != devices_.end()) return Owner{it->second.account, it->second.last.name};
+  for (const auto& [key, installation] : installations_) {
+    if (key.second == deviceId) return Owner{key.first, {}};
+  }
+  return std::nullopt;
+}
+
 }  // namespace velmora::server::live

@@ -63,6 +63,12 @@ class DeviceRegistry {
   nlohmann::json myDevices(AccountId account, std::int64_t nowMs);
   /// The stored positions of one of the account's devices, oldest first; nothing when not its own.
   std::optional<std::vector<HistoryPoint>> history(AccountId account, const std::string& deviceId);
+  /// Who a device or installation id belongs to (a reporting device first), with its name.
+  struct Owner {
+    AccountId account;
+    std::string name;
+  };
+  std::optional<Owner> ownerOf(const std::string& deviceId);
 
  private:
   struct Device {

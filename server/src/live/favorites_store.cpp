@@ -157,4 +157,26 @@ SaveOutcome FavoritesStore::save(AccountId account, const nlohmann::json& docume
   }
 }
 
+std::vector<std::pair<AccountId, nlohmann::json>> FavoritesStore::groupsWithId(const std::string& groupId) {
+  std::vector<std::pair<AccountId, nlohmann::json>> found;
+  auto collect = [&](AccountId account, const nlohmann::json& document) {
+    for (const auto& group : document.value("groups", nlohmann::json::array())) {
+      if (group.value("id", std::string()) == groupId) found.emplace_back(account, group);
+    }
+  };
+  std::lock_guard lock(mutex_);
+  if (!db_) {
+    for (const auto& [account, document] : memory_) collect(account, document);
+    return found;
+  }
+  Statement s(db_->handle(), "SELECT account_id, document FROM live_favorites WHERE instr(document, ?) > 0");
+  std::string quoted = nlohmann::json(groupId).dump();
+  s.bind(1, quoted);
+  while (s.step()) {
+    auto parsed = nlohmann::json::parse(s.text(1), nullptr, false);
+    if (parsed.is_object()) collect(s.integer(0), parsed);
+  }
+  return found;
+}
+
 }  // namespace velmora::server::live

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +43,8 @@ class FavoritesStore {
   nlohmann::json load(AccountId account);
   SaveOutcome save(AccountId account, const nlohmann::json& document, const std::string& nowIso);
   const FavoritesLimits& limits() const { return limits_; }
+  /// Every account's group with this id (ids are the groups' own, so rarely more than one).
+  std::vector<std::pair<AccountId, nlohmann::json>> groupsWithId(const std::string& groupId);
 
  private:
   nlohmann::json held(AccountId account);  // under mutex_

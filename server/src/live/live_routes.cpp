@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include "guarded_server.h"
+#include "live/json_answer.h"
 #include "server_limits.h"
 
 namespace velmora::server::live {
@@ -14,49 +15,15 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kMaxDeviceIdBytes = 64;
 constexpr std::size_t kMaxNameBytes = 200;
 constexpr std::size_t kMaxStatusBytes = 32;
 constexpr std::int64_t kFutureSlackMs = 5 * 60 * 1000;
-
-void answer(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
-}
-
-void refuse(httplib::Response& res, int status, const std::string& error) {
-  answer(res, status, {{"ok", false}, {"error", error}});
-}
-
-/// Device ids as compared everywhere: trimmed, upper-cased, letters, digits and "-_.:" only.
-std::optional<std::string> deviceIdOf(const json& value) {
-  if (!value.is_string()) return std::nullopt;
-  std::string text = value.get<std::string>();
-  std::size_t first = text.find_first_not_of(" \t");
-  std::size_t last = text.find_last_not_of(" \t");
-  if (first == std::string::npos) return std::nullopt;
-  text = text.substr(first, last - first + 1);
-  if (text.size() > kMaxDeviceIdBytes) return std::nullopt;
-  for (char& c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (!std::isalnum(u) && c != '-' && c != '_' && c != '.' && c != ':') return std::nullopt;
-    c = static_cast<char>(std::toupper(u));
-  }
-  return text;
-}
 
 std::optional<double> finiteNumber(const json& body, const char* name) {
   auto it = body.find(name);
   if (it == body.end() || !it->is_number()) return std::nullopt;
   double value = it->get<double>();
   return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
-
-std::optional<json> parseObject(const std::string& body) {
-  json parsed = json::parse(body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-  return parsed;
 }
 
 }  // namespace
