@@ -132,11 +132,8 @@ export class TileCache {
     if (this.db) return this.scanning ?? Promise.resolve();
     if (!this.opening) {
       const reached = this.reach();
-      this.reaching = reached.then(
-        () => undefined,
-        () => undefined,
-      );
-      void this.reaching.then(() => {
+      // `reach` never rejects: a failure leaves the program without a cache.
+      this.reaching = reached.then(() => {
         this.reaching = null;
       });
       this.opening = reached

@@ -79,11 +79,11 @@ void registerShareRoutes(GuardedServer& server, std::shared_ptr<RelayContext> ct
                     [ctx](const httplib::Request& req, httplib::Response& res, const std::string& body) {
                       auto account = requestAccount(req, ctx->accounts);
                       if (!account) return refuse(res, 401, "unknown e-mail or sync key");
-                      json parsed = json::parse(body, nullptr, false);
-                      if (!parsed.is_object()) return refuse(res, 400, "the body must be a JSON object");
+                      auto parsed = parseObject(body);
+                      if (!parsed) return refuse(res, 400, "the body must be a JSON object");
                       NewShare share;
-                      if (!readShare(*ctx, *account, parsed, res, share)) return;
-                      auto groupId = shortField(parsed, "groupId", 64, "");
+                      if (!readShare(*ctx, *account, *parsed, res, share)) return;
+                      auto groupId = shortField(*parsed, "groupId", 64, "");
                       if (!groupId || groupId->empty() || *groupId == "all") return refuse(res, 400, "groupId must name one group");
                       auto group = resolveGroup(*ctx->favorites, *ctx->devices, *account, share.senderDevice, *groupId);
                       if (!group) return refuse(res, 404, "no such group for this sender");
@@ -100,18 +100,18 @@ void registerShareRoutes(GuardedServer& server, std::shared_ptr<RelayContext> ct
                     [ctx](const httplib::Request& req, httplib::Response& res, const std::string& body) {
                       auto account = requestAccount(req, ctx->accounts);
                       if (!account) return refuse(res, 401, "unknown e-mail or sync key");
-                      json parsed = json::parse(body, nullptr, false);
-                      if (!parsed.is_object()) return refuse(res, 400, "the body must be a JSON object");
+                      auto parsed = parseObject(body);
+                      if (!parsed) return refuse(res, 400, "the body must be a JSON object");
                       NewShare share;
-                      if (!readShare(*ctx, *account, parsed, res, share)) return;
-                      auto id = deviceIdOf(parsed.value("targetDeviceId", json()));
+                      if (!readShare(*ctx, *account, *parsed, res, share)) return;
+                      auto id = deviceIdOf(parsed->value("targetDeviceId", json()));
                       auto owner = id ? ctx->devices->ownerOf(*id) : std::nullopt;
                       if (!owner || owner->account != *account || *id == share.senderDevice) {
                         return refuse(res, 404, "targetDeviceId must be another device of this account");
                       }
                       share.kind = ShareKind::Self;
                       share.targetDevice = *id;
-                      share.targetName = shortField(parsed, "targetDeviceName", kMaxNameBytes, owner->name.empty() ? *id : owner->name)
+                      share.targetName = shortField(*parsed, "targetDeviceName", kMaxNameBytes, owner->name.empty() ? *id : owner->name)
                                              .value_or(*id);
                       stored(res, ctx->shares->add(share, {{*account, *id}}), json::object());
                     });
