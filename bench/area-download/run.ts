@@ -179,6 +179,8 @@ try {
     console.log(`  time ${seconds.toFixed(1)} s (from the first running sample), ${rate.toFixed(1)} tiles/s, limit ${limit} tiles/s, ratio ${(rate / limit).toFixed(2)} (curl at 4 in flight: ${(rate / peerRate).toFixed(2)} of it)`);
     console.log(`  memory of all processes (MiB): at 10% ${at(0.1).toFixed(0)}, 50% ${at(0.5).toFixed(0)}, 90% ${at(0.9).toFixed(0)}, peak ${peak.toFixed(0)}`);
     console.log(`  by process at 10%: ${byProcess(0.1)}; at 90%: ${byProcess(0.9)}`);
+    const web = (fraction: number) => (sampleAt(fraction).byName['WebKitWebProces'] ?? 0).toFixed(0);
+    console.log(`  web process over the download (MiB, every 10%): ${[0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1].map(web).join(' ')}`);
     console.log(`  tile requests ${sentTiles}, bytes sent ${(sentBytes / 1048576).toFixed(1)} MiB, file ${(fileBytes / 1048576).toFixed(1)} MiB (${(fileBytes / sentBytes).toFixed(3)} of the bytes sent)`);
   }
 } finally {
