@@ -1,24 +1,16 @@
 // Live messages and GPX shares in the real host against a loopback velmora-server, with simulated
 // crews that answer messages and send and receive shares.
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 // @ts-expect-error plain ES module without types
-import { startMapServices } from '../support/map-services.mjs';
-// @ts-expect-error plain ES module without types
-import { registerAccount, startLiveSimulator } from '../support/live-simulator.mjs';
-// @ts-expect-error plain ES module without types
 import { startCrewChat } from '../support/live-crew-chat.mjs';
+// @ts-expect-error plain ES module without types
+import { geoServerPort, startGeoServer } from '../support/geo-server.mjs';
 import { startApp, type RunningApp } from './harness';
+import { CREWS, EMAIL, approveDesktop, asPhone, pressBind, startLiveWorld, toastsOf, waitUntil, watchToasts, type LiveWorld } from './live-fixture';
 
-interface Services {
-  addresses: { web: string; live: string };
-  binary: string;
-  dataDir: string;
-  stop(): Promise<void>;
-}
 interface Chat {
   received: { shareId: string; name: string; data: string }[];
   answered: { scope: string; text: string }[];
@@ -33,71 +25,38 @@ interface MessagesStatus {
   shareDialog: string;
 }
 
-const EMAIL = 'navigator@raid.test';
-const CREWS = 'crews@raid.test';
 const GROUP = 'gonka';
-let services: Services;
-let simulator: { stop(): Promise<void>; firstTick: Promise<void> };
+let world: LiveWorld;
 let chats: Chat[] = [];
+let geo: { close(): Promise<void> };
 let app: RunningApp;
-let ownKey: string;
 /** Kept by the test, so a restart of the host finds what the first run stored. */
 const home = mkdtempSync(path.join(tmpdir(), 'velmora-messages-home-'));
 
 const status = () => app.session.run<MessagesStatus>('return app.getLiveMessagesStatus();');
-const toasts = () => app.session.run<string[]>('return window.__toasts;');
-
-async function waitUntil<T>(what: string, probe: () => Promise<T | null | undefined | false>, timeoutMs = 20000): Promise<T> {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 150));
-  }
-}
+const toasts = () => toastsOf(app);
 
 async function startDesktop(dir: string): Promise<RunningApp> {
   const started = await startApp(dir);
-  await started.session.run(`
-    window.__toasts = [];
-    const toast = document.getElementById('toast');
-    new MutationObserver(() => window.__toasts.push(toast.textContent)).observe(toast, { childList: true, characterData: true, subtree: true });`);
+  await watchToasts(started);
   return started;
-}
-
-async function bind(): Promise<string> {
-  await app.session.run(`app.openSyncModal(); document.getElementById('sync-email').value = '${EMAIL}'; document.getElementById('sync-register-status').textContent = '';`);
-  await app.session.run(`document.getElementById('sync-register-btn').click();`);
-  return waitUntil('the registration line', () =>
-    app.session.run<string>(`const t = document.getElementById('sync-register-status').textContent; return t && t !== 'Регистрация...' ? t : null;`),
-  );
 }
 
 const GPX = `<?xml version="1.0" encoding="UTF-8"?>
 <gpx version="1.1" creator="crew"><wpt lat="55.71" lon="37.51"><name>Брод</name></wpt><wpt lat="55.72" lon="37.52"><name>Завал</name></wpt></gpx>`;
 
 beforeAll(async () => {
-  services = await startMapServices({ quiet: true });
-  const { web, live } = services.addresses;
-  const crewKey = await registerAccount(web, CREWS, 'CREW-PHONES');
-  simulator = startLiveSimulator({ live, email: CREWS, key: crewKey, crews: 2, speedKmh: 60, intervalMs: 1000 });
-  await simulator.firstTick;
-  chats = ['SIM-001', 'SIM-002'].map((crewId) => startCrewChat({ live, email: CREWS, key: crewKey, crewId }));
-  ownKey = await registerAccount(web, EMAIL, 'PHONE-A');
+  world = await startLiveWorld({ crews: 2, speedKmh: 60 });
+  geo = await startGeoServer({ port: geoServerPort() });
+  chats = ['SIM-001', 'SIM-002'].map((crewId) => startCrewChat({ live: world.services.addresses.live, email: CREWS, key: world.crewKey, crewId }));
   const groups = { schemaVersion: 1, version: 0, activeGroupId: GROUP, groups: [{ id: GROUP, name: 'Гонка', color: '#FF6B00', members: ['SIM-001', 'SIM-002'] }] };
-  const saved = await fetch(`${live}/api/live2/favorites`, {
-    method: 'PUT',
-    headers: { 'Content-Type': 'application/json', 'X-Sync-Email': EMAIL, 'X-Sync-Key': ownKey },
-    body: JSON.stringify(groups),
-  });
+  const saved = await asPhone(world, '/api/live2/favorites', 'PUT', groups);
   expect(saved.status).toBe(200);
 
   app = await startDesktop(home);
-  await bind();
-  const deviceId = await app.session.run<string>(`return localStorage.getItem('vmd-device-id');`);
-  execFileSync(services.binary, ['approve', EMAIL, deviceId, '--data-dir', services.dataDir]);
-  expect(await bind()).toMatch(/^✅ Привязан/);
+  await pressBind(app);
+  await approveDesktop(app, world);
+  expect(await pressBind(app)).toMatch(/^✅ Привязан/);
   await app.session.run(`app.closeModal('modal-sync'); app.toggleLive();`);
   await waitUntil('the group', () => app.session.run<boolean>(`return app.getLiveStatus().groups.length === 1;`));
 }, 90000);
@@ -105,8 +64,8 @@ beforeAll(async () => {
 afterAll(async () => {
   await app?.stop();
   await Promise.all(chats.map((c) => c.stop()));
-  await simulator?.stop();
-  await services?.stop();
+  await geo?.close();
+  await world?.stop();
   rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 });
 
@@ -176,6 +135,29 @@ describe('live messages in the host', () => {
     expect((await status()).messages.some((m) => !m.incoming && m.attachment?.name === 'Карта штаба')).toBe(true);
   }, 40000);
 
+  it('the active road route goes out as one GPX track with its geometry', async () => {
+    const route = await app.session.run<{ name: string; points: number }>(`
+      document.getElementById('route-from-input').value = '54.19, 37.61';
+      document.getElementById('route-to-input').value = '54.1, 37.5';
+      await app.calculateOsrmRoute();
+      app.closeModal('modal-routing');
+      const s = app.getRoutingStatus();
+      return s.routes.find((r) => r.id === s.activeId);`);
+    await app.session.run(`app.liveSelectThread('group:${GROUP}'); await app.liveOpenShareModal();`);
+    const offered = await app.session.run<string[]>(`return [...document.querySelectorAll('#live-share-preset option')].map((o) => o.textContent);`);
+    expect(offered).toContain(`GPX: дорожный маршрут ${route.name}`);
+    const summary = await app.session.run<[string, string]>(`
+      const preset = document.getElementById('live-share-preset'); preset.value = 'osrm-active'; preset.dispatchEvent(new Event('change'));
+      const name = document.getElementById('live-share-name').value;
+      await app.liveSendShare();
+      return [name, document.getElementById('live-share-summary').textContent];`);
+    expect(summary).toEqual(['54_19_54_1_вариант_1', expect.stringMatching(/^GPX-пакет · \d+\.\d км · \d+ мин · /)]);
+    const got = await waitUntil('the road route at a crew', async () => chats[0].received.find((r) => r.name === summary[0]));
+    expect([...got.data.matchAll(/<trk><name>([^<]*)<\/name>/g)].map((m) => m[1])).toEqual([route.name]);
+    expect(got.data.match(/<trkpt /g)).toHaveLength(route.points);
+    expect(got.data).not.toContain('<wpt');
+  }, 40000);
+
   it('a declined share leaves the inbox and nothing is added to the map', async () => {
     const sent = await chats[1].client.shareToGroup(GROUP, 'Лишнее', GPX);
     expect(sent.status).toBe(200);
@@ -183,7 +165,7 @@ describe('live messages in the host', () => {
     await waitUntil('the share dialog', async () => (await status()).activeShare?.shareId === sent.body.shareId);
     await app.session.run(`document.getElementById('live-share-decline').click();`);
     const inbox = await waitUntil('the empty inbox', async () => {
-      const res = await fetch(`${services.addresses.live}/api/live2/group-share/inbox`, { headers: { 'X-Sync-Email': EMAIL, 'X-Sync-Key': ownKey } });
+      const res = await fetch(`${world.services.addresses.live}/api/live2/group-share/inbox`, { headers: { 'X-Sync-Email': EMAIL, 'X-Sync-Key': world.ownKey } });
       const body = (await res.json()) as { shares: unknown[] };
       return body.shares.length === 0 ? body : null;
     });

@@ -1,22 +1,12 @@
 // Live monitoring in the real host against a loopback velmora-server: simulated crews move on
 // the map, SOS and race show their looks, a group filters the panel, and a groups save that
 // another device overtook gets the conflict and is repeated on fresh data.
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-// @ts-expect-error plain ES module without types
-import { startMapServices } from '../support/map-services.mjs';
-// @ts-expect-error plain ES module without types
-import { registerAccount, startLiveSimulator } from '../support/live-simulator.mjs';
 import { startApp, testOutput, type RunningApp } from './harness';
+import { approveDesktop, asPhone, pressBind as pressBindOf, startLiveWorld, toastsOf, waitUntil, watchToasts, type LiveWorld } from './live-fixture';
 
-interface Services {
-  addresses: { web: string; live: string };
-  binary: string;
-  dataDir: string;
-  stop(): Promise<void>;
-}
 interface LiveStatus {
   dot: string;
   header: string;
@@ -27,71 +17,32 @@ interface LiveStatus {
   rows: { name: string; sub: string; dim: boolean }[];
 }
 
-const EMAIL = 'navigator@raid.test';
-let services: Services;
-let simulator: { stop(): Promise<void>; firstTick: Promise<void> };
+let world: LiveWorld;
 let app: RunningApp;
-let otherKey: string;
 
 const status = () => app.session.run<LiveStatus>('return app.getLiveStatus();');
-
-async function waitUntil<T>(what: string, probe: () => Promise<T | null | undefined | false>, timeoutMs = 20000): Promise<T> {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-const toasts = () => app.session.run<string[]>('return window.__toasts;');
+const toasts = () => toastsOf(app);
+const pressBind = () => pressBindOf(app);
 
 /** Another device of the account (the test itself) saves the groups document. */
 async function saveAsOtherDevice(doc: unknown): Promise<number> {
-  const res = await fetch(`${services.addresses.live}/api/live2/favorites`, {
-    method: 'PUT',
-    headers: { 'Content-Type': 'application/json', 'X-Sync-Email': EMAIL, 'X-Sync-Key': otherKey },
-    body: JSON.stringify(doc),
-  });
-  return res.status;
+  return (await asPhone(world, '/api/live2/favorites', 'PUT', doc)).status;
 }
 
 beforeAll(async () => {
-  services = await startMapServices({ quiet: true });
-  const { web, live } = services.addresses;
-  const crewKey = await registerAccount(web, 'crews@raid.test', 'CREW-PHONES');
-  simulator = startLiveSimulator({ live, email: 'crews@raid.test', key: crewKey, crews: 3, speedKmh: 90, intervalMs: 1000, statuses: ['race', 'none', 'sos'] });
-  await simulator.firstTick;
+  world = await startLiveWorld({ crews: 3, speedKmh: 90, statuses: ['race', 'none', 'sos'] });
   // The account's first device is a phone held by the test; the desktop joins it as the second.
-  otherKey = await registerAccount(web, EMAIL, 'PHONE-A');
-  const own = await fetch(`${live}/api/live2/report`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Sync-Email': EMAIL, 'X-Sync-Key': otherKey },
-    body: JSON.stringify({ deviceId: 'PHONE-A', name: 'Мой телефон', lat: 55.7, lon: 37.5 }),
-  });
+  const own = await asPhone(world, '/api/live2/report', 'POST', { deviceId: 'PHONE-A', name: 'Мой телефон', lat: 55.7, lon: 37.5 });
   expect(own.status).toBe(200);
 
   app = await startApp();
-  await app.session.run(`
-    window.__toasts = [];
-    const toast = document.getElementById('toast');
-    new MutationObserver(() => window.__toasts.push(toast.textContent)).observe(toast, { childList: true, characterData: true, subtree: true });`);
+  await watchToasts(app);
 }, 60000);
 
 afterAll(async () => {
   await app?.stop();
-  await simulator?.stop();
-  await services?.stop();
+  await world?.stop();
 });
-
-async function pressBind(): Promise<string> {
-  await app.session.run(`app.openSyncModal(); document.getElementById('sync-email').value = '${EMAIL}'; document.getElementById('sync-register-status').textContent = '';`);
-  await app.session.run(`document.getElementById('sync-register-btn').click();`);
-  return waitUntil('the registration line', () =>
-    app.session.run<string>(`const t = document.getElementById('sync-register-status').textContent; return t && t !== 'Регистрация...' ? t : null;`),
-  );
-}
 
 describe('live monitoring in the host', () => {
   it('refuses to open without a bound account, then shows the moving crews after binding', async () => {
@@ -100,8 +51,7 @@ describe('live monitoring in the host', () => {
     expect((await status() as LiveStatus & { isOpen: boolean }).isOpen).toBe(false);
 
     expect(await pressBind()).not.toMatch(/^✅/); // held for the operator
-    const deviceId = await app.session.run<string>(`return localStorage.getItem('vmd-device-id');`);
-    execFileSync(services.binary, ['approve', EMAIL, deviceId, '--data-dir', services.dataDir]);
+    await approveDesktop(app, world);
     expect(await pressBind()).toMatch(/^✅ Привязан/);
     await app.session.run(`app.closeModal('modal-sync'); app.toggleLive();`);
 

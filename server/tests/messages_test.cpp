@@ -307,3 +307,41 @@ TEST(LiveShares, AFiftyMebibyteBodyIsRefusedAndTheServerGoesOn) {
   EXPECT_EQ(postJson(c2, "/api/live2/group-share", kA, groupShare("DESK-A"))->status, 200);
   EXPECT_EQ(shares(c2, kB, "/api/live2/group-share/inbox?deviceId=CREW-2").size(), 1u);
 }
+
+TEST(LiveRelay, EveryJsonPostChecksTheAccountThenTheBodyThenTheSenderWithTheSameAnswers) {
+  Relay relay;
+  auto c = relay.client();
+  const json stranger = {{"ok", false}, {"error", "unknown e-mail or sync key"}};
+  const json notObject = {{"ok", false}, {"error", "the body must be a JSON object"}};
+  const json noSender = {{"ok", false}, {"error", "senderDeviceId must be 1-64 letters, digits or -_.:"}};
+  const json othersSender = {{"ok", false}, {"error", "the device belongs to another account"}};
+  const httplib::Headers wrongKey = {{"X-Sync-Email", "a@crew.ru"}, {"X-Sync-Key", "key-b"}};
+  struct Route {
+    const char* method;
+    const char* path;
+    bool relay;  // names its sender, which must not be another account's device
+  };
+  const Route routes[] = {
+      {"POST", "/api/live2/messages/group", true}, {"POST", "/api/live2/messages/direct", true},
+      {"POST", "/api/live2/group-share", true},    {"POST", "/api/live2/self-share", true},
+      {"POST", "/api/live2/report", false},        {"PUT", "/api/live2/status", false},
+  };
+  for (const auto& route : routes) {
+    auto send = [&](const httplib::Headers& who, const std::string& body) {
+      auto res = std::string(route.method) == "PUT" ? c.Put(route.path, who, body, "application/json")
+                                                    : c.Post(route.path, who, body, "application/json");
+      EXPECT_TRUE(res) << route.path;
+      EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store") << route.path;
+      return std::pair{res->status, json::parse(res->body, nullptr, false)};
+    };
+    SCOPED_TRACE(route.path);
+    // The account comes first: a stranger learns nothing about the body.
+    EXPECT_EQ(send({}, "[1]"), std::pair(401, stranger));
+    EXPECT_EQ(send(wrongKey, "{}"), std::pair(401, stranger));
+    for (const char* body : {"[1]", "{not json", "\"text\"", ""}) EXPECT_EQ(send(kA, body), std::pair(400, notObject)) << body;
+    if (!route.relay) continue;
+    EXPECT_EQ(send(kA, "{}"), std::pair(400, noSender));
+    EXPECT_EQ(send(kA, json{{"senderDeviceId", "crew-1"}, {"text", "x"}, {"data", kGpx}}.dump()), std::pair(403, othersSender));
+  }
+  EXPECT_TRUE(inbox(c, kB, "CREW-1")["messages"].empty());
+}

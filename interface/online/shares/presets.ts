@@ -1,9 +1,11 @@
-// What the share window offers to pack as one GPX: the whole map, waypoint sets, tracks and
-// checkpoint routes. Pure over the lists it is given; the GPX text is built only for the preset
+// What the share window offers to pack as one GPX: the whole map, waypoint sets, tracks, the
+// active road route and checkpoint routes. Pure over the lists it is given; the GPX text is built only for the preset
 // that is chosen.
 import { buildGPXWithData } from '../../formats';
 import type { Route, Track, Waypoint, WaypointSet } from '../../model';
 import { liveFormatBytes, liveUtf8Size } from '../messages/rules';
+import type { RoadRoute } from '../routing/road-routes';
+import { formatOsrmDuration, formatRouteDistance } from '../routing/text';
 
 export interface BuiltShare {
   name: string;
@@ -26,7 +28,35 @@ export interface ShareSources {
   tracks: readonly Track[];
   selectedTrack: Track | null;
   routes: readonly Route[];
+  /** The active road route while it is visible, else null. */
+  roadRoute: RoadRoute | null;
   now: Date;
+}
+
+export const OSRM_SHARE_TRACK_NAME = 'OSRM route';
+export const OSRM_SHARE_TRACK_COLOR = '#4a8adf';
+
+/**
+ * A road route packed as a GPX track: a record outside the track list (it takes no track id), the
+ * route's geometry, name and colour, drawn like "💾 В треки" draws it.
+ */
+export function liveBuildOsrmTrack(route: RoadRoute, now: Date): Track {
+  const stamp = now.toISOString();
+  return {
+    id: route.id,
+    name: route.name || OSRM_SHARE_TRACK_NAME,
+    color: route.color || OSRM_SHARE_TRACK_COLOR,
+    width: 4,
+    pointSize: 0,
+    points: route.coords.map((p) => ({ lat: p.lat, lng: p.lng })),
+    pointsData: [],
+    visible: true,
+    view: {},
+    createdAt: stamp,
+    updatedAt: stamp,
+    source: 'desktop',
+    syncedAt: null,
+  };
 }
 
 /** Latin letters, digits, "_", "-" and Cyrillic а–я/А–Я stay; every other run becomes one "_". */
@@ -124,6 +154,15 @@ export function liveBuildSharePresets(src: ShareSources): SharePreset[] {
       type: 'gpx',
       gpx: gpx([], [track], []),
       meta: `${track.points.length} точек`,
+    }));
+  }
+  const road = src.roadRoute;
+  if (road) {
+    add('osrm-active', `GPX: дорожный маршрут ${road.name}`, () => ({
+      name: liveShareSafeName(road.name, `osrm_${road.id}`),
+      type: 'gpx',
+      gpx: gpx([], [liveBuildOsrmTrack(road, src.now)], []),
+      meta: `${formatRouteDistance(road.distance)} · ${formatOsrmDuration(road.duration)}`,
     }));
   }
   if (routes.length > 0) {

@@ -12,6 +12,8 @@ import { liveState } from '../live/state';
 import { liveMergeMessages } from '../messages/messages';
 import { liveAttachmentTypeLabel, liveClientId, liveTimeOf, liveUtf8Size } from '../messages/rules';
 import { messagesState, persistMessagesState } from '../messages/state';
+import { activeVisibleRoute } from '../routing/road-routes';
+import { osrmState } from '../routing/routing';
 import { liveFetchShareData, liveImportGpxText, liveShareApiBase } from './import';
 import { liveBuildSharePresets, liveShareSummaryText, type SharePreset } from './presets';
 
@@ -57,7 +59,16 @@ function fillSelect(id: string, options: readonly { value: string; label: string
 }
 
 export function liveBuildCurrentSharePresets(): SharePreset[] {
-  return liveBuildSharePresets({ waypoints, sets: waypointSets, activeSet: getActiveSet(), tracks, selectedTrack: selectedTrack(), routes, now: new Date() });
+  return liveBuildSharePresets({
+    waypoints,
+    sets: waypointSets,
+    activeSet: getActiveSet(),
+    tracks,
+    selectedTrack: selectedTrack(),
+    routes,
+    roadRoute: activeVisibleRoute(osrmState),
+    now: new Date(),
+  });
 }
 
 export async function liveOpenShareModal(): Promise<void> {

@@ -7,6 +7,7 @@
 
 #include "guarded_server.h"
 #include "live/json_answer.h"
+#include "live/object_route.h"
 #include "server_limits.h"
 
 namespace velmora::server::live {
@@ -88,45 +89,37 @@ void registerLiveRoutes(GuardedServer& server, LiveContext ctx) {
     answer(res, 200, {{"ok", true}, {"points", std::move(list)}});
   });
 
-  server.acceptBody("POST", "/api/live2/report", kJsonBodyLimit,
-                    [shared](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-                      auto account = requestAccount(req, shared->accounts);
-                      if (!account) return refuse(res, 401, "unknown e-mail or sync key");
-                      auto parsed = parseObject(body);
-                      if (!parsed) return refuse(res, 400, "the body must be a JSON object");
-                      std::int64_t now = shared->now();
-                      DeviceReport report;
-                      if (auto error = readDeviceReport(*parsed, now, report); !error.empty()) {
-                        return refuse(res, 400, error);
-                      }
-                      switch (shared->devices->report(*account, report, now)) {
-                        case ReportResult::Stored:
-                          return answer(res, 200, {{"ok", true}});
-                        case ReportResult::OwnedByOther:
-                          return refuse(res, 403, "the device belongs to another account");
-                        case ReportResult::TooMany:
-                          return refuse(res, 429, "too many devices");
-                      }
-                    });
+  acceptAccountObject(server, "POST", "/api/live2/report", kJsonBodyLimit, shared->accounts,
+      [shared](AccountId account, const json& body, httplib::Response& res) {
+    std::int64_t now = shared->now();
+    DeviceReport report;
+    if (auto error = readDeviceReport(body, now, report); !error.empty()) {
+      return refuse(res, 400, error);
+    }
+    switch (shared->devices->report(account, report, now)) {
+      case ReportResult::Stored:
+        return answer(res, 200, {{"ok", true}});
+      case ReportResult::OwnedByOther:
+        return refuse(res, 403, "the device belongs to another account");
+      case ReportResult::TooMany:
+        return refuse(res, 429, "too many devices");
+    }
+  });
 
-  server.acceptBody("PUT", "/api/live2/status", kJsonBodyLimit,
-                    [shared](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-                      auto account = requestAccount(req, shared->accounts);
-                      if (!account) return refuse(res, 401, "unknown e-mail or sync key");
-                      auto parsed = parseObject(body);
-                      if (!parsed) return refuse(res, 400, "the body must be a JSON object");
-                      auto sender = deviceIdOf(parsed->value("senderDeviceId", json()));
-                      if (!sender) return refuse(res, 400, "senderDeviceId must be 1-64 letters, digits or -_.:");
-                      auto code = parsed->value("statusCode", json());
-                      if (!code.is_string() || code.get_ref<const std::string&>().empty() ||
-                          code.get_ref<const std::string&>().size() > kMaxStatusBytes) {
-                        return refuse(res, 400, "statusCode must be a short text");
-                      }
-                      if (!shared->devices->setStatus(*account, *sender, code.get<std::string>(), shared->now())) {
-                        return refuse(res, 429, "too many installations");
-                      }
-                      answer(res, 200, {{"ok", true}});
-                    });
+  acceptAccountObject(server, "PUT", "/api/live2/status", kJsonBodyLimit, shared->accounts,
+      [shared](AccountId account, const json& body, httplib::Response& res) {
+    auto sender = deviceIdOf(body.value("senderDeviceId", json()));
+    if (!sender) return refuse(res, 400, "senderDeviceId must be 1-64 letters, digits or -_.:");
+    auto code = body.value("statusCode", json());
+    if (!code.is_string() || code.get_ref<const std::string&>().empty() ||
+        code.get_ref<const std::string&>().size() > kMaxStatusBytes) {
+      return refuse(res, 400, "statusCode must be a short text");
+    }
+    if (!shared->devices->setStatus(account, *sender, code.get<std::string>(), shared->now())) {
+      return refuse(res, 429, "too many installations");
+    }
+    answer(res, 200, {{"ok", true}});
+  });
 
   server.Get("/api/live2/favorites", [shared](const httplib::Request& req, httplib::Response& res) {
     auto account = requestAccount(req, shared->accounts);

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "guarded_server.h"
+#include "live/object_route.h"
 #include "server_limits.h"
 
 namespace velmora::server::live {
@@ -11,13 +12,16 @@ using nlohmann::json;
 
 namespace relay {
 
-std::pair<int, std::string> readSender(RelayContext& ctx, AccountId account, const json& value, Sender& out) {
-  auto id = deviceIdOf(value);
-  if (!id) return {400, "senderDeviceId must be 1-64 letters, digits or -_.:"};
-  auto owner = ctx.devices->ownerOf(*id);
-  if (owner && owner->account != account) return {403, "the device belongs to another account"};
-  out = {account, *id, owner && !owner->name.empty() ? owner->name : "Десктоп"};
-  return {};
+void acceptSend(GuardedServer& server, const std::string& path, std::size_t limit, std::shared_ptr<RelayContext> ctx,
+                SendHandler handler) {
+  acceptAccountObject(server, "POST", path, limit, ctx->accounts,
+                      [ctx, handler = std::move(handler)](AccountId account, const json& body, httplib::Response& res) {
+                        auto id = deviceIdOf(body.value("senderDeviceId", json()));
+                        if (!id) return refuse(res, 400, "senderDeviceId must be 1-64 letters, digits or -_.:");
+                        auto owner = ctx->devices->ownerOf(*id);
+                        if (owner && owner->account != account) return refuse(res, 403, "the device belongs to another account");
+                        handler({account, *id, owner && !owner->name.empty() ? owner->name : "Десктоп"}, body, res);
+                      });
 }
 
 std::optional<std::string> shortField(const json& body, const char* name, std::size_t max, const std::string& fallback) {
@@ -48,13 +52,8 @@ std::optional<std::string> readerDevice(RelayContext& ctx, const httplib::Reques
   return id;
 }
 
-/// The common part of both sends: the sender, the text and the client id; false after refusing.
-bool readMessage(RelayContext& ctx, AccountId account, const json& body, httplib::Response& res, NewMessage& out) {
-  Sender sender;
-  if (auto [status, error] = readSender(ctx, account, body.value("senderDeviceId", json()), sender); status) {
-    refuse(res, status, error);
-    return false;
-  }
+/// The common part of both sends: the text and the client id; false after refusing.
+bool readMessage(RelayContext& ctx, const Sender& sender, const json& body, httplib::Response& res, NewMessage& out) {
   auto text = body.value("text", json());
   if (!text.is_string() || trimmed(text.get<std::string>()).empty()) {
     refuse(res, 400, "text must be a non-empty text");
@@ -71,7 +70,7 @@ bool readMessage(RelayContext& ctx, AccountId account, const json& body, httplib
     refuse(res, 400, "clientMessageId and senderStatusCode must be short texts");
     return false;
   }
-  out.senderAccount = account;
+  out.senderAccount = sender.account;
   out.senderDevice = sender.device;
   out.senderName = sender.name;
   out.senderStatus = *status;
@@ -105,47 +104,39 @@ void registerMessageRoutes(GuardedServer& server, std::shared_ptr<RelayContext> 
     answer(res, 200, {{"ok", true}, {"messages", std::move(page.messages)}, {"cursor", page.cursor}});
   });
 
-  server.acceptBody("POST", "/api/live2/messages/group", kJsonBodyLimit,
-                    [ctx](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-                      auto account = requestAccount(req, ctx->accounts);
-                      if (!account) return refuse(res, 401, "unknown e-mail or sync key");
-                      auto parsed = parseObject(body);
-                      if (!parsed) return refuse(res, 400, "the body must be a JSON object");
-                      NewMessage message;
-                      if (!readMessage(*ctx, *account, *parsed, res, message)) return;
-                      auto groupId = shortField(*parsed, "groupId", kMaxIdBytes, "");
-                      if (!groupId || groupId->empty() || *groupId == "all") {
-                        return refuse(res, 400, "groupId must name one group");
-                      }
-                      auto group = resolveGroup(*ctx->favorites, *ctx->devices, *account, message.senderDevice, *groupId);
-                      if (!group) return refuse(res, 404, "no such group for this sender");
-                      auto sentName = shortField(*parsed, "groupName", kMaxNameBytes, "Группа");
-                      message.group = true;
-                      message.groupId = group->groupId;
-                      message.groupName = !group->groupName.empty() ? group->groupName : sentName.value_or("Группа");
-                      std::vector<Recipient> recipients = group->members;
-                      recipients.push_back({group->owner, ""});
-                      sent(res, ctx->messages->add(message, recipients), group->members.size());
-                    });
+  acceptSend(server, "/api/live2/messages/group", kJsonBodyLimit, ctx,
+      [ctx](const Sender& sender, const json& body, httplib::Response& res) {
+    NewMessage message;
+    if (!readMessage(*ctx, sender, body, res, message)) return;
+    auto groupId = shortField(body, "groupId", kMaxIdBytes, "");
+    if (!groupId || groupId->empty() || *groupId == "all") {
+      return refuse(res, 400, "groupId must name one group");
+    }
+    auto group = resolveGroup(*ctx->favorites, *ctx->devices, sender.account, message.senderDevice, *groupId);
+    if (!group) return refuse(res, 404, "no such group for this sender");
+    auto sentName = shortField(body, "groupName", kMaxNameBytes, "Группа");
+    message.group = true;
+    message.groupId = group->groupId;
+    message.groupName = !group->groupName.empty() ? group->groupName : sentName.value_or("Группа");
+    std::vector<Recipient> recipients = group->members;
+    recipients.push_back({group->owner, ""});
+    sent(res, ctx->messages->add(message, recipients), group->members.size());
+  });
 
-  server.acceptBody("POST", "/api/live2/messages/direct", kJsonBodyLimit,
-                    [ctx](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-                      auto account = requestAccount(req, ctx->accounts);
-                      if (!account) return refuse(res, 401, "unknown e-mail or sync key");
-                      auto parsed = parseObject(body);
-                      if (!parsed) return refuse(res, 400, "the body must be a JSON object");
-                      NewMessage message;
-                      if (!readMessage(*ctx, *account, *parsed, res, message)) return;
-                      auto id = deviceIdOf(parsed->value("targetUniqueId", json()));
-                      if (!id) return refuse(res, 400, "targetUniqueId must be a device id");
-                      auto owner = ctx->devices->ownerOf(*id);
-                      if (!owner) return refuse(res, 404, "unknown device");
-                      auto name = shortField(*parsed, "targetName", kMaxNameBytes, owner->name.empty() ? *id : owner->name);
-                      message.group = false;
-                      message.targetDevice = *id;
-                      message.targetName = name.value_or(*id);
-                      sent(res, ctx->messages->add(message, {{owner->account, *id}}), 1);
-                    });
+  acceptSend(server, "/api/live2/messages/direct", kJsonBodyLimit, ctx,
+      [ctx](const Sender& sender, const json& body, httplib::Response& res) {
+    NewMessage message;
+    if (!readMessage(*ctx, sender, body, res, message)) return;
+    auto id = deviceIdOf(body.value("targetUniqueId", json()));
+    if (!id) return refuse(res, 400, "targetUniqueId must be a device id");
+    auto owner = ctx->devices->ownerOf(*id);
+    if (!owner) return refuse(res, 404, "unknown device");
+    auto name = shortField(body, "targetName", kMaxNameBytes, owner->name.empty() ? *id : owner->name);
+    message.group = false;
+    message.targetDevice = *id;
+    message.targetName = name.value_or(*id);
+    sent(res, ctx->messages->add(message, {{owner->account, *id}}), 1);
+  });
 }
 
 }  // namespace velmora::server::live

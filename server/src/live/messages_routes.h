@@ -11,15 +11,8 @@
 #include "live/json_answer.h"
 #include "live/live_identity.h"
 #include "live/messages_store.h"
+#include "live/object_route.h"
 #include "live/shares_store.h"
-
-namespace httplib {
-struct Response;
-}
-
-namespace velmora::server {
-class GuardedServer;
-}
 
 namespace velmora::server::live {
 
@@ -43,14 +36,17 @@ inline void registerRelayRoutes(GuardedServer& server, RelayContext context) {
 }
 
 namespace relay {
-/// Who sends: the account and its sending device (checked not to be another account's), or an error.
+/// Who sends: the account and its sending device (checked not to be another account's).
 struct Sender {
   AccountId account = 0;
   std::string device;
   std::string name;
 };
-/// The error text and status, or empty with `out` filled.
-std::pair<int, std::string> readSender(RelayContext& ctx, AccountId account, const nlohmann::json& value, Sender& out);
+using SendHandler = std::function<void(const Sender& sender, const nlohmann::json& body, httplib::Response& res)>;
+/// A POST of a message or share: the account and object-body prologue, then the sender named by
+/// "senderDeviceId" (400 when malformed, 403 when another account's device); `handler` runs after.
+void acceptSend(GuardedServer& server, const std::string& path, std::size_t limit, std::shared_ptr<RelayContext> ctx,
+                SendHandler handler);
 /// A short text field: the trimmed text, the fallback when missing or empty, nothing when too long or no text.
 std::optional<std::string> shortField(const nlohmann::json& body, const char* name, std::size_t max,
                                       const std::string& fallback);

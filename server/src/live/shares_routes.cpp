@@ -21,12 +21,7 @@ struct ShareApi {
 constexpr ShareApi kApis[] = {{ShareKind::Group, "/api/live2/group-share"}, {ShareKind::Self, "/api/live2/self-share"}};
 
 /// The common part of both sends; false after refusing.
-bool readShare(RelayContext& ctx, AccountId account, const json& body, httplib::Response& res, NewShare& out) {
-  Sender sender;
-  if (auto [status, error] = readSender(ctx, account, body.value("senderDeviceId", json()), sender); status) {
-    refuse(res, status, error);
-    return false;
-  }
+bool readShare(RelayContext& ctx, const Sender& sender, const json& body, httplib::Response& res, NewShare& out) {
   auto data = body.value("data", json());
   if (!data.is_string()) {
     refuse(res, 400, "data must be the GPX text");
@@ -48,7 +43,7 @@ bool readShare(RelayContext& ctx, AccountId account, const json& body, httplib::
     refuse(res, 400, "name, type and clientShareId must be short texts");
     return false;
   }
-  out.senderAccount = account;
+  out.senderAccount = sender.account;
   out.senderDevice = sender.device;
   out.senderName = sender.name;
   out.clientId = *clientId;
@@ -75,46 +70,37 @@ std::optional<std::string> queryDevice(const httplib::Request& req) {
 }  // namespace
 
 void registerShareRoutes(GuardedServer& server, std::shared_ptr<RelayContext> ctx) {
-  server.acceptBody("POST", "/api/live2/group-share", kShareBodyLimit,
-                    [ctx](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-                      auto account = requestAccount(req, ctx->accounts);
-                      if (!account) return refuse(res, 401, "unknown e-mail or sync key");
-                      auto parsed = parseObject(body);
-                      if (!parsed) return refuse(res, 400, "the body must be a JSON object");
-                      NewShare share;
-                      if (!readShare(*ctx, *account, *parsed, res, share)) return;
-                      auto groupId = shortField(*parsed, "groupId", 64, "");
-                      if (!groupId || groupId->empty() || *groupId == "all") return refuse(res, 400, "groupId must name one group");
-                      auto group = resolveGroup(*ctx->favorites, *ctx->devices, *account, share.senderDevice, *groupId);
-                      if (!group) return refuse(res, 404, "no such group for this sender");
-                      share.kind = ShareKind::Group;
-                      share.groupId = group->groupId;
-                      share.groupName = group->groupName.empty() ? "Группа" : group->groupName;
-                      std::vector<Recipient> recipients = group->members;
-                      // The owner's desktops see shares from the members, not their own ones.
-                      if (group->owner != *account) recipients.push_back({group->owner, ""});
-                      stored(res, ctx->shares->add(share, recipients), {{"deliveredCount", group->members.size()}});
-                    });
+  acceptSend(server, "/api/live2/group-share", kShareBodyLimit, ctx,
+      [ctx](const Sender& sender, const json& body, httplib::Response& res) {
+    NewShare share;
+    if (!readShare(*ctx, sender, body, res, share)) return;
+    auto groupId = shortField(body, "groupId", 64, "");
+    if (!groupId || groupId->empty() || *groupId == "all") return refuse(res, 400, "groupId must name one group");
+    auto group = resolveGroup(*ctx->favorites, *ctx->devices, sender.account, share.senderDevice, *groupId);
+    if (!group) return refuse(res, 404, "no such group for this sender");
+    share.kind = ShareKind::Group;
+    share.groupId = group->groupId;
+    share.groupName = group->groupName.empty() ? "Группа" : group->groupName;
+    std::vector<Recipient> recipients = group->members;
+    // The owner's desktops see shares from the members, not their own ones.
+    if (group->owner != sender.account) recipients.push_back({group->owner, ""});
+    stored(res, ctx->shares->add(share, recipients), {{"deliveredCount", group->members.size()}});
+  });
 
-  server.acceptBody("POST", "/api/live2/self-share", kShareBodyLimit,
-                    [ctx](const httplib::Request& req, httplib::Response& res, const std::string& body) {
-                      auto account = requestAccount(req, ctx->accounts);
-                      if (!account) return refuse(res, 401, "unknown e-mail or sync key");
-                      auto parsed = parseObject(body);
-                      if (!parsed) return refuse(res, 400, "the body must be a JSON object");
-                      NewShare share;
-                      if (!readShare(*ctx, *account, *parsed, res, share)) return;
-                      auto id = deviceIdOf(parsed->value("targetDeviceId", json()));
-                      auto owner = id ? ctx->devices->ownerOf(*id) : std::nullopt;
-                      if (!owner || owner->account != *account || *id == share.senderDevice) {
-                        return refuse(res, 404, "targetDeviceId must be another device of this account");
-                      }
-                      share.kind = ShareKind::Self;
-                      share.targetDevice = *id;
-                      share.targetName = shortField(*parsed, "targetDeviceName", kMaxNameBytes, owner->name.empty() ? *id : owner->name)
-                                             .value_or(*id);
-                      stored(res, ctx->shares->add(share, {{*account, *id}}), json::object());
-                    });
+  acceptSend(server, "/api/live2/self-share", kShareBodyLimit, ctx,
+      [ctx](const Sender& sender, const json& body, httplib::Response& res) {
+    NewShare share;
+    if (!readShare(*ctx, sender, body, res, share)) return;
+    auto id = deviceIdOf(body.value("targetDeviceId", json()));
+    auto owner = id ? ctx->devices->ownerOf(*id) : std::nullopt;
+    if (!owner || owner->account != sender.account || *id == share.senderDevice) {
+      return refuse(res, 404, "targetDeviceId must be another device of this account");
+    }
+    share.kind = ShareKind::Self;
+    share.targetDevice = *id;
+    share.targetName = shortField(body, "targetDeviceName", kMaxNameBytes, owner->name.empty() ? *id : owner->name).value_or(*id);
+    stored(res, ctx->shares->add(share, {{sender.account, *id}}), json::object());
+  });
 
   for (const auto& api : kApis) {
     const std::string base = api.base;
