@@ -142,7 +142,7 @@ import {
   areaDownloadActions,
 } from './maps';
 import { applyState, collectState, snapshotText } from './model';
-import { clearSelectedDataConfirmed, isStateRestored, loadStateFromFile, saveStateToFile, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount } from './workspace';
+import { clearSelectedDataConfirmed, isStateRestored, loadStateFromFile, saveStateToFile, setClearConfirmChecks, showClearConfirm, updateClearConfirmCount, whenStateComplete } from './workspace';
 import { trackActions } from './tracks/actions';
 import {
   getExportPlan,
@@ -347,6 +347,7 @@ export const actions = {
   snapshotText,
   applyState,
   isStateRestored,
+  whenStateComplete,
   saveStateToFile,
   loadStateFromFile,
   // host bridge helpers, for automation and the page's own scripts

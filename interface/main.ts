@@ -37,6 +37,7 @@ import {
   installWorkspaceShellHooks,
   restoreMapView,
   restoreWorkingState,
+  whenStateComplete,
 } from './workspace';
 import { snapshotMapView } from './maps';
 import { installDialogFolders, installFileFlow } from './files';
@@ -57,7 +58,13 @@ setStartupHooks({ checkForUpdate: () => runStartupUpdateCheck(), scanOfflineMaps
 installWorkingDirectoryHooks();
 setSnapshotMapHooks(snapshotMapView);
 setSnapshotSettingsHooks(snapshotSettings);
-setStartupHooks({ prepareWorkingDirectory: initWorkingDirectory, restoreWorkingState, restoreMapView, loadSyncConfiguration: startupSyncConfiguration });
+setStartupHooks({
+  prepareWorkingDirectory: initWorkingDirectory,
+  restoreWorkingState,
+  restoreMapView,
+  // the silent pull replaces the whole state: not before the state file's held-back tracks are in
+  loadSyncConfiguration: () => whenStateComplete().then(startupSyncConfiguration),
+});
 
 // hook: map view with its controls and the status-bar handlers (sb-coords, sb-zoom)
 installMapView();

@@ -232,29 +232,36 @@ async function sessionScenario(): Promise<void> {
       for (let i = 0; i < 3; i++) {
         saves.push(await app.session.run<number>(`const t0 = performance.now(); if (!(await app.saveStateToFile())) throw new Error('not saved'); return performance.now() - t0;`));
       }
+      const completes: number[] = [];
       for (let i = 0; i < 2; i++) {
-        restores.push(
-          await app.session.run<number>(`const t0 = performance.now(); if (!(await app.loadStateFromFile())) throw new Error('not restored');
-            await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return performance.now() - t0;`),
-        );
+        const r = await app.session.run<{ usable: number; complete: number }>(`const t0 = performance.now(); if (!(await app.loadStateFromFile())) throw new Error('not restored');
+            const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+            await frames(); const usable = performance.now() - t0;
+            await app.whenStateComplete(); await frames(); return { usable, complete: performance.now() - t0 };`);
+        restores.push(r.usable);
+        completes.push(r.complete);
       }
-      return { save: median(saves), restore: median(restores), serialise };
+      return { save: median(saves), saves, restore: median(restores), complete: median(completes), serialise };
     }, home);
     // a real restart on the file just written: from the document's ready mark to a restored, drawn map
     const startup = await withApp(
       (app) =>
-        app.session.run<{ restored: number; waypoints: number }>(`
+        app.session.run<{ restored: number; complete: number; waypoints: number; tracks: number }>(`
           await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
           const ready = performance.getEntriesByName('vmd-ready')[0].startTime;
           const restored = performance.getEntriesByName('vmd-restored')[0];
-          return { restored: restored ? restored.startTime - ready : -1, waypoints: app.collectState().waypoints.length };`),
+          const complete = performance.getEntriesByName('vmd-restore-complete')[0];
+          return { restored: restored ? restored.startTime - ready : -1, complete: complete ? complete.startTime - ready : -1,
+            waypoints: app.collectState().waypoints.length, tracks: app.collectState().tracks.length };`),
       home,
     );
     console.log(`session: 10,000 waypoints and 50 tracks × 10,000 points (ele, time, speed) in the host, median of 3 saves and 2 restores`);
     const s = inPage.serialise;
     console.log(`  the text of a save: collect + JSON.stringify ${ms(s.stringify)}, snapshotText ${ms(s.first)} filling its cache, ${ms(s.cached)} from it (${s.same ? 'same bytes' : 'DIFFERENT bytes'})`);
+    console.log(`  saves one after another (the first fills the caches): ${inPage.saves.map(ms).join(', ')}`);
+    console.log(`  all tracks in place and drawn: restore ${ms(inPage.complete)}, restart ${startup.complete >= 0 ? ms(startup.complete) : 'no mark'} (${startup.tracks} tracks)`);
     row('save (collect + session.json)', ms(inPage.save), '≤ 1000 ms', inPage.save <= 1000);
-    row('restore (read + apply + drawn)', ms(inPage.restore), '≤ 1500 ms', inPage.restore <= 1500);
+    row('restore (read + apply + drawn: usable map)', ms(inPage.restore), '≤ 1500 ms', inPage.restore <= 1500);
     row(
       'restart: ready mark → restored',
       startup.restored >= 0 ? `${ms(startup.restored)} (${startup.waypoints} waypoints)` : 'no restore mark',

@@ -27,7 +27,7 @@ struct Writer {
   int out = -1;
 };
 
-Writer startWriter(const fs::path& target, std::uint64_t first) {
+Writer startWriter(const fs::path& target, std::uint64_t first, bool pieced) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   pid_t pid = ::fork();
@@ -36,7 +36,8 @@ Writer startWriter(const fs::path& target, std::uint64_t first) {
     ::close(fds[0]);
     ::close(fds[1]);
     std::string gen = std::to_string(first), bytes = std::to_string(kPayload);
-    ::execl(VELMORA_CRASH_WRITER, VELMORA_CRASH_WRITER, target.c_str(), gen.c_str(), bytes.c_str(), nullptr);
+    if (pieced) ::execl(VELMORA_CRASH_WRITER, VELMORA_CRASH_WRITER, target.c_str(), gen.c_str(), bytes.c_str(), "pieces", nullptr);
+    else ::execl(VELMORA_CRASH_WRITER, VELMORA_CRASH_WRITER, target.c_str(), gen.c_str(), bytes.c_str(), nullptr);
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -114,13 +115,25 @@ bool removeLeftovers(const fs::path& dir) {
   return found;
 }
 
+// The writer's whole text of a generation, in either mode.
+std::string expectedOf(long long generation, bool pieced) {
+  if (!pieced) return stateOfGeneration(static_cast<std::uint64_t>(generation), kPayload);
+  velmora::crashtest::PiecedState state = velmora::crashtest::piecedStateOfGeneration(static_cast<std::uint64_t>(generation), kPayload);
+  return state.head + state.payload;
+}
+
 }  // namespace
 
-class AtomicCrashTest : public TempDirTest {};
+// false: whole replaces; true: pieced writes, most of them copying the payload from the file before.
+class AtomicCrashTest : public TempDirTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(AtomicCrashTest, AKillDuringAReplaceLeavesTheOldOrTheNewWholeFile) {
+INSTANTIATE_TEST_SUITE_P(Writes, AtomicCrashTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Pieced" : "Whole"; });
+
+TEST_P(AtomicCrashTest, AKillDuringAReplaceLeavesTheOldOrTheNewWholeFile) {
+  const bool pieced = GetParam();
   const fs::path target = dir / "session.json";
-  ASSERT_EQ(velmora::atomicReplace(target, stateOfGeneration(0, kPayload)), std::nullopt);
+  ASSERT_EQ(velmora::atomicReplace(target, expectedOf(0, pieced)), std::nullopt);
 
   // Kill moments are chosen by what the writer is doing, not by a clock, so the test hits open
   // replaces however fast or loaded the machine is: every other round kills as soon as the
@@ -131,7 +144,7 @@ TEST_F(AtomicCrashTest, AKillDuringAReplaceLeavesTheOldOrTheNewWholeFile) {
   long long onDisk = 0;
   int interrupted = 0, advanced = 0;
   for (int round = 0; round < kRounds; ++round) {
-    Writer w = startWriter(target, static_cast<std::uint64_t>(onDisk + 1));
+    Writer w = startWriter(target, static_cast<std::uint64_t>(onDisk + 1), pieced);
     ASSERT_GT(w.pid, 0);
     std::string printed = awaitReady(w.out);
     if (round % 2 == 0)
@@ -150,7 +163,7 @@ TEST_F(AtomicCrashTest, AKillDuringAReplaceLeavesTheOldOrTheNewWholeFile) {
     long long found = generationOf(text);
     SCOPED_TRACE("round " + std::to_string(round) + ", committed " + std::to_string(before) + ", file " + std::to_string(found));
     ASSERT_TRUE(found == before || found == before + 1);
-    const std::string expected = stateOfGeneration(found, kPayload);
+    const std::string expected = expectedOf(found, pieced);
     ASSERT_EQ(text.size(), expected.size());
     ASSERT_TRUE(text == expected) << "the file mixes generations";
 
@@ -161,6 +174,6 @@ TEST_F(AtomicCrashTest, AKillDuringAReplaceLeavesTheOldOrTheNewWholeFile) {
   // The kills must have hit open replaces (a temporary file left behind), and files must have moved on.
   EXPECT_GE(interrupted, kRounds / 10) << "kills that hit a replace in progress: " << interrupted;
   EXPECT_GE(advanced, kRounds / 10) << "rounds in which a new file was committed: " << advanced;
-  std::printf("atomic crash test: %d rounds, %d killed inside a replace, %d committed a new file\n", kRounds, interrupted,
+  std::printf("atomic crash test (%s): %d rounds, %d killed inside a replace, %d committed a new file\n", pieced ? "pieced" : "whole", kRounds, interrupted,
               advanced);
 }

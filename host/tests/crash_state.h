@@ -22,4 +22,17 @@ inline std::string stateOfGeneration(std::uint64_t generation, std::size_t paylo
   return out;
 }
 
+// What the writer's pieced mode writes: generation g's own head, then the payload of generation 0,
+// which every write after a process's first takes from the file the write before made.
+struct PiecedState {
+  std::string head;
+  std::string payload;
+};
+
+inline PiecedState piecedStateOfGeneration(std::uint64_t generation, std::size_t payloadBytes) {
+  std::string base = stateOfGeneration(0, payloadBytes);
+  const std::size_t cut = base.find("\"payload\"");
+  return {"{\n  \"version\": 1,\n  \"generation\": " + std::to_string(generation) + ",\n  ", base.substr(cut)};
+}
+
 }  // namespace velmora::crashtest

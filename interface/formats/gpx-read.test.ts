@@ -275,6 +275,35 @@ describe('reading tracks', () => {
   });
 });
 
+describe('plain track points read straight from the text', () => {
+  // A comment inside a point sends it the general way; both ways must make the same records.
+  const general = (point: string) => point.replace(/^(<trkpt[^>]*>)/, '$1<!---->');
+  const points = [
+    '<trkpt lat="55.75" lon="37.6"><ele>150.5</ele><time>2024-06-01T06:00:00Z</time></trkpt>',
+    '<trkpt lat="55.76" lon="37.61"><time> 2024-06-01T06:00:02Z </time></trkpt>',
+    '<trkpt\n  lat=" 55.77 "  lon="37.62" >\n  <ele></ele>\n  <time></time>\n</trkpt>',
+    '<trkpt lat="55.78" lon="37.63"><ele> 12 </ele></trkpt>',
+    '<trkpt lat="55.79" lon="37.64"><ele>abc</ele><time>x</time></trkpt>',
+    '<trkpt lat="55.8" lon="37.65"></trkpt>',
+    '<trkpt lat="0" lon="0"><ele>1</ele></trkpt>',
+    '<trkpt lat="91" lon="37"><ele>1</ele></trkpt>',
+    '<trkpt lat="55,8" lon="37.6"><ele>1</ele></trkpt>',
+    '<trkpt lat="" lon="37.6"></trkpt>',
+    '<trkpt lat="1e1" lon="-180"><ele>-0</ele></trkpt>',
+  ];
+
+  it.each(points.map((p) => [p]))('%s', (point) => {
+    const doc = (p: string) => gpx(`<trk><trkseg><trkpt lat="50" lon="30"/>${p}<trkpt lat="50.1" lon="30.1"/></trkseg></trk>`);
+    expect(general(point)).not.toBe(point);
+    expect(parseGpx(doc(point))).toEqual(parseGpx(doc(general(point))));
+  });
+
+  it('a default namespace that is not GPX makes the same point no point at all', () => {
+    const doc = `<gpx xmlns="urn:other"><trk><trkseg>${points[0]}${points[1]}</trkseg></trk></gpx>`;
+    expect(parseGpx(doc).tracks).toEqual([]);
+  });
+});
+
 describe('reading routes', () => {
   const rpt = (lat: string, lon: string, inner = '') => `<rtept lat="${lat}" lon="${lon}">${inner}</rtept>`;
 

@@ -117,6 +117,14 @@ function trackPosition(el: XmlElement): LatLngLike | null {
   return position && !(position.lat === 0 && position.lng === 0) ? position : null;
 }
 
+// The usual track point, `<trkpt lat="…" lon="…"><ele>…</ele><time>…</time></trkpt>` with
+// either child optional, read straight from the text: a 100,000-point track spent most of its
+// reading building the small trees the general path makes per point. The classes keep to
+// what gives the same record as that path (no entity, no CR, no tab or line end in a value,
+// XML spaces only); anything else goes the general way.
+const PLAIN_TRKPT =
+  /<trkpt[ \t\n\r]+lat="([^"<&\t\n\r]*)"[ \t\n\r]+lon="([^"<&\t\n\r]*)"[ \t\n\r]*>[ \t\n\r]*(?:<ele>([^<&\r]*)<\/ele>[ \t\n\r]*)?(?:<time>([^<&\r]*)<\/time>[ \t\n\r]*)?<\/trkpt>/y;
+
 const DECIMAL_CHILDREN = new Set(['ele', 'hdop', 'vdop', 'pdop', 'speed', 'course']);
 const INTEGER_EXTENSIONS = ['hr', 'cad', 'power'] as const;
 
@@ -366,7 +374,32 @@ export function parseGpx(input: string): GpxParseResult {
     }
   };
 
+  /** A plain track point read at once (see PLAIN_TRKPT): the index after it, else -1. */
+  const plainTrackPoint = (text: string, at: number): number => {
+    const top = stack[stack.length - 1];
+    if (!track || top?.kind !== 'segment' || !top.scope.defaultIsGpx || text.charCodeAt(at + 1) !== 116 /* t */) return -1;
+    PLAIN_TRKPT.lastIndex = at;
+    const m = PLAIN_TRKPT.exec(text);
+    if (!m) return -1;
+    const lat = parseStrictNumber(m[1]);
+    const lng = parseStrictNumber(m[2]);
+    if (lat === null || lng === null || Math.abs(lat) > 90 || Math.abs(lng) > 180 || (lat === 0 && lng === 0)) {
+      result.skippedTrackPoints++;
+    } else {
+      const data: TrackPointData = {};
+      if (m[3] !== undefined) {
+        const ele = parseStrictNumber(m[3]);
+        if (ele !== null) data.ele = ele;
+      }
+      if (m[4] !== undefined) data.time = m[4].trim();
+      track.points.push({ lat, lng });
+      track.pointsData.push(data);
+    }
+    return PLAIN_TRKPT.lastIndex;
+  };
+
   scanXml(normalizeText(input), {
+    element: plainTrackPoint,
     open(name, attributes) {
       const parent = stack[stack.length - 1];
       const scope = scopeWith(parent?.scope ?? documentScope, attributes);

@@ -22,6 +22,11 @@ export interface XmlEvents {
   open(name: string, attributes: Record<string, string>): void;
   close(): void;
   text(text: string): void;
+  /**
+   * Offered each start tag at `at` before the scanner reads it: a receiver that reads the whole
+   * element itself answers the index after it (no events are sent for it), else -1.
+   */
+  element?(text: string, at: number): number;
 }
 
 /** The local name of an element name: after the last colon, lower-cased. */
@@ -152,6 +157,11 @@ export function scanXml(input: string, events: XmlEvents): void {
       if (end < 0) break;
       i = end + 2;
     } else if (isNameStart(c)) {
+      const taken = events.element ? events.element(text, lt) : -1;
+      if (taken > lt) {
+        i = taken;
+        continue;
+      }
       let j = lt + 1;
       while (j < n && !isNameEnd(text.charCodeAt(j))) j++;
       const name = text.slice(lt + 1, j);

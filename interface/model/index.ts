@@ -199,6 +199,7 @@ export { DEFAULT_SYMBOL, garminSymbolMap, garminToEmoji } from './symbols';
 export {
   APP_STATE_VERSION,
   applyState,
+  applyStateInSteps,
   isApplyingSnapshot,
   collectState,
   DEFAULT_MAP_VIEW,
@@ -207,8 +208,8 @@ export {
   setSnapshotSettingsHooks,
   snapshotMapHooks,
 } from './snapshot';
-export { snapshotText } from './snapshot-text';
-export type { SnapshotGap } from './snapshot-text';
+export { partText, snapshotParts, snapshotText } from './snapshot-text';
+export type { NamedText, SnapshotGap, SnapshotPart } from './snapshot-text';
 export type {
   AppState,
   AppStateCounters,
@@ -219,6 +220,7 @@ export type {
   AppStateTrack,
   AppStateWaypoint,
   AppStateWaypointSet,
+  StagedSnapshot,
   SnapshotMapHooks,
   SnapshotSettingsHooks,
 } from './snapshot';

@@ -24,16 +24,26 @@ function valueText(value: unknown, gap: SnapshotGap, depth: number): string | un
   return text === undefined ? undefined : indented(text, gap, depth);
 }
 
-// The text is written as a list of pieces joined once at the end: joining at every level copied
-// the hundred million characters of a large session once per level.
-type Piece = string | ((out: string[]) => void);
-
-function put(out: string[], piece: Piece): void {
-  if (typeof piece === 'string') out.push(piece);
-  else piece(out);
+/** A cached point list's text with the name it keeps while it stays the same (see snapshotParts). */
+export interface NamedText {
+  key: string;
+  text: string;
 }
 
-function writeJoined(out: string[], open: string, close: string, items: Piece[], gap: SnapshotGap, depth: number): void {
+/** The snapshot's text in order: plain texts and the cached point lists. */
+export type SnapshotPart = string | NamedText;
+
+// The text is written as a list of pieces joined once at the end: joining at every level copied
+// the hundred million characters of a large session once per level.
+type Out = SnapshotPart[];
+type Piece = string | NamedText | ((out: Out) => void);
+
+function put(out: Out, piece: Piece): void {
+  if (typeof piece === 'function') piece(out);
+  else out.push(piece);
+}
+
+function writeJoined(out: Out, open: string, close: string, items: Piece[], gap: SnapshotGap, depth: number): void {
   if (items.length === 0) {
     out.push(open + close);
     return;
@@ -48,7 +58,7 @@ function writeJoined(out: string[], open: string, close: string, items: Piece[],
 }
 
 /** An object from its members' written values, in order; members without a value are left out, as JSON does. */
-function writeObject(out: string[], members: [string, Piece | undefined][], gap: SnapshotGap, depth: number): void {
+function writeObject(out: Out, members: [string, Piece | undefined][], gap: SnapshotGap, depth: number): void {
   const items: Piece[] = [];
   for (const [key, value] of members) {
     if (value === undefined) continue;
@@ -63,7 +73,7 @@ function writeObject(out: string[], members: [string, Piece | undefined][], gap:
 
 // ---- the cache of point lists ----
 
-interface CachedList {
+interface CachedList extends NamedText {
   gap: SnapshotGap;
   items: unknown[];
   a: Float64Array;
@@ -77,6 +87,7 @@ interface TrackCache {
 }
 
 const cache = new WeakMap<Track, TrackCache>();
+let nextKey = 1;
 
 // what is compared besides the element's identity: a point's position, a point datum's time and elevation
 const pointA = (p: unknown) => (p as LatLngLike).lat;
@@ -105,18 +116,18 @@ function listText(
   write: () => unknown,
   a: (x: unknown) => number,
   b: (x: unknown) => unknown,
-): string {
+): string | CachedList {
   if (list.length < CACHE_MIN_POINTS) return valueText(write(), gap, POINTS_DEPTH)!;
   const i = entries.findIndex((e) => e.gap === gap);
-  if (i >= 0 && sameList(entries[i], list, a, b)) return entries[i].text;
+  if (i >= 0 && sameList(entries[i], list, a, b)) return entries[i];
   const text = valueText(write(), gap, POINTS_DEPTH)!;
-  const entry: CachedList = { gap, items: list.slice(), a: Float64Array.from(list, a), b: list.map(b), text };
+  const entry: CachedList = { key: `p${nextKey++}`, gap, items: list.slice(), a: Float64Array.from(list, a), b: list.map(b), text };
   if (i >= 0) entries[i] = entry;
   else entries.push(entry);
-  return text;
+  return entry;
 }
 
-function writeTrack(out: string[], entry: AppState['tracks'][number], track: Track, gap: SnapshotGap): void {
+function writeTrack(out: Out, entry: AppState['tracks'][number], track: Track, gap: SnapshotGap): void {
   let kept = cache.get(track);
   if (!kept) {
     kept = { points: [], pointsData: [] };
@@ -137,19 +148,32 @@ function writeTrack(out: string[], entry: AppState['tracks'][number], track: Tra
   writeObject(out, members, gap, 2);
 }
 
-/** The whole working state as JSON text (see collectState), compact or indented by two spaces. */
-export function snapshotText(gap: SnapshotGap = ''): string {
+/**
+ * The whole working state as JSON text in parts (see snapshotText): the point lists that come from
+ * the cache are named, and a list keeps its name for as long as its text stays the same, so a
+ * writer that still holds the text under that name need not be handed it again.
+ */
+export function snapshotParts(gap: SnapshotGap = ''): SnapshotPart[] {
   const { state, tracks } = collectStateWithoutPoints();
   const members: [string, Piece | undefined][] = [];
   for (const key of Object.keys(state) as (keyof AppState)[]) {
     if (key === 'tracks') {
-      const items: Piece[] = state.tracks.map((entry, i) => (o: string[]) => writeTrack(o, entry, tracks[i], gap));
+      const items: Piece[] = state.tracks.map((entry, i) => (o: Out) => writeTrack(o, entry, tracks[i], gap));
       members.push([key, (o) => writeJoined(o, '[', ']', items, gap, 1)]);
     } else {
       members.push([key, valueText(state[key], gap, 1)]);
     }
   }
-  const out: string[] = [];
+  const out: Out = [];
   writeObject(out, members, gap, 0);
-  return out.join('');
+  return out;
+}
+
+export function partText(part: SnapshotPart): string {
+  return typeof part === 'string' ? part : part.text;
+}
+
+/** The whole working state as JSON text (see collectState), compact or indented by two spaces. */
+export function snapshotText(gap: SnapshotGap = ''): string {
+  return snapshotParts(gap).map(partText).join('');
 }

@@ -332,3 +332,51 @@ describe('applyState', () => {
     expect(model.waypoints).toHaveLength(3);
   });
 });
+
+describe('applyStateInSteps', () => {
+  const track = (id: unknown, lat: number, extra: Record<string, unknown> = {}) => ({
+    id,
+    name: `T${String(id)}`,
+    points: [at(lat), at(lat + 0.01), at(lat + 0.02)],
+    pointsData: [{ ele: 1 }, {}, { time: '2024-05-01T10:00:00Z' }],
+    createdAt: '2024-05-01T10:00:00.000Z',
+    updatedAt: '2024-05-02T10:00:00.000Z',
+    ...extra,
+  });
+  const tracks = [track(3, 55), track(3, 56), track(1, 57, { points: [at(57), at(0, 0)] }), track('x', 58), track(9, 59, { pointsData: [] })];
+  // counters lower than, higher than and absent beside the tracks' ids, and tracks that take new ids
+  const cases: [string, Record<string, unknown>][] = [
+    ['counters below the ids', { counters: { wpCounter: 2, trackIdCounter: 2, routeIdCounter: 1 } }],
+    ['counters above the ids', { counters: { trackIdCounter: 40, routeIdCounter: 7, waypointSetIdCounter: 9 } }],
+    ['no counters', {}],
+  ];
+
+  it.each(cases)('ends in the state applyState makes of the whole snapshot: %s', (_name, extra) => {
+    makeData();
+    const snapshot = { ...JSON.parse(JSON.stringify(model.collectState())), tracks, ...extra };
+    model.applyState(snapshot);
+    const whole = JSON.stringify(model.collectState());
+    const nextId = model.makeTrackRecord([at(1), at(2)]).id;
+
+    const events: string[] = [];
+    model.modelEvents.on('trackAdded', () => events.push('track'));
+    model.modelEvents.on('routeAdded', () => events.push('route'));
+    const staged = model.applyStateInSteps({ ...snapshot, tracks: [] })!;
+    expect(model.isApplyingSnapshot()).toBe(false);
+    expect(events).toEqual(['route']);
+    expect(model.collectState().tracks).toEqual([]);
+    for (const entry of tracks) staged.addTracks([entry]);
+    staged.finish();
+    expect(JSON.stringify(model.collectState())).toBe(whole);
+    expect(model.makeTrackRecord([at(1), at(2)]).id).toBe(nextId);
+  });
+
+  it('marks its steps as applying a snapshot, not as edits', () => {
+    const seen: boolean[] = [];
+    model.modelEvents.on('trackAdded', () => seen.push(model.isApplyingSnapshot()));
+    const staged = model.applyStateInSteps({ version: 1 })!;
+    staged.addTracks([track(1, 55)]);
+    expect(seen).toEqual([true]);
+    expect(model.applyStateInSteps('nope')).toBeNull();
+  });
+});

@@ -369,27 +369,29 @@ function applyWaypoints(state: Loose, counters: Loose): void {
   modelEvents.emit('waypointsChanged');
 }
 
+function applyTrackEntry(entry: Loose): void {
+  const kept = filterTrackPoints(Array.isArray(entry.points) ? entry.points : [], Array.isArray(entry.pointsData) ? entry.pointsData : []);
+  if (kept.points.length < 2) return;
+  const track = makeTrackRecord(kept.points, entry.name, {
+    // A duplicate id takes the next free one, so lookups by id stay unambiguous.
+    id: findTrack(entry.id) ? undefined : entry.id,
+    color: entry.color,
+    width: entry.width,
+    pointSize: entry.pointSize,
+    visible: entry.visible,
+    createdAt: entry.createdAt,
+    updatedAt: entry.updatedAt,
+    source: entry.source,
+    syncedAt: entry.syncedAt,
+  });
+  // No point data stays no point data, instead of one empty record per point.
+  track.pointsData = Array.isArray(entry.pointsData) && entry.pointsData.length > 0 ? kept.pointsData : [];
+  appendTrack(track);
+  modelEvents.emit('trackAdded', track);
+}
+
 function applyTracks(state: Loose, counters: Loose): void {
-  for (const entry of objectsOf(state.tracks)) {
-    const kept = filterTrackPoints(Array.isArray(entry.points) ? entry.points : [], Array.isArray(entry.pointsData) ? entry.pointsData : []);
-    if (kept.points.length < 2) continue;
-    const track = makeTrackRecord(kept.points, entry.name, {
-      // A duplicate id takes the next free one, so lookups by id stay unambiguous.
-      id: findTrack(entry.id) ? undefined : entry.id,
-      color: entry.color,
-      width: entry.width,
-      pointSize: entry.pointSize,
-      visible: entry.visible,
-      createdAt: entry.createdAt,
-      updatedAt: entry.updatedAt,
-      source: entry.source,
-      syncedAt: entry.syncedAt,
-    });
-    // No point data stays no point data, instead of one empty record per point.
-    track.pointsData = Array.isArray(entry.pointsData) && entry.pointsData.length > 0 ? kept.pointsData : [];
-    appendTrack(track);
-    modelEvents.emit('trackAdded', track);
-  }
+  for (const entry of objectsOf(state.tracks)) applyTrackEntry(entry);
   takeSnapshotCounters({ trackIdCounter: counters.trackIdCounter });
   modelEvents.emit('tracksChanged');
 }
@@ -492,13 +494,68 @@ export function isApplyingSnapshot(): boolean {
 
 function applyObject(state: Loose): void {
   const counters = isObject(state.counters) ? state.counters : {};
+  applyBeforeTracks(state, counters);
+  applyTracks(state, counters);
+  applyAfterTracks(state, counters);
+}
+
+function applyBeforeTracks(state: Loose, counters: Loose): void {
   clearDataForSnapshot();
   applySets(state, counters);
   applyWaypoints(state, counters);
-  applyTracks(state, counters);
+}
+
+function applyAfterTracks(state: Loose, counters: Loose): void {
   applyRoutes(state, counters);
   if (isObject(state.settings)) settingsHooks?.apply(state.settings);
   for (const entry of objectsOf(state.gpxFiles)) addImportedGpxFile(entry);
   applySourceFiles(state);
   applyMap(state);
+}
+
+/** A snapshot being applied in steps: its tracks, handed in later, in order. */
+export interface StagedSnapshot {
+  /** Applies the next track entries (as they stand in the snapshot's `tracks`). */
+  addTracks(entries: readonly unknown[]): void;
+  /** After the last entry: the track counter as the snapshot gives it. */
+  finish(): void;
+}
+
+/**
+ * applyState for a snapshot whose tracks come later (the large part of a large session): all
+ * else now, so the map is usable, and the tracks through the answer. Once finished, the state is
+ * the one applyState of the whole snapshot makes; the other parts never depend on the tracks.
+ * Null, with nothing changed, when `state` is not an object.
+ */
+export function applyStateInSteps(state: unknown): StagedSnapshot | null {
+  if (!isObject(state)) return null;
+  const counters = isObject(state.counters) ? state.counters : {};
+  const step = (run: () => void) => {
+    applying = true;
+    try {
+      run();
+    } finally {
+      applying = false;
+    }
+  };
+  step(() => {
+    applyBeforeTracks(state, counters);
+    // the track counter as the clearing left it, so the held-back tracks take their ids as in one go
+    const afterClear = trackIdCounter;
+    applyAfterTracks(state, counters);
+    takeSnapshotCounters({ trackIdCounter: afterClear });
+    for (const entry of objectsOf(state.tracks)) applyTrackEntry(entry);
+  });
+  return {
+    addTracks: (entries) =>
+      step(() => {
+        for (const entry of entries) if (isObject(entry)) applyTrackEntry(entry);
+        modelEvents.emit('tracksChanged');
+      }),
+    finish: () =>
+      step(() => {
+        takeSnapshotCounters({ trackIdCounter: counters.trackIdCounter });
+        modelEvents.emit('tracksChanged');
+      }),
+  };
 }

@@ -19,6 +19,7 @@ export {
   saveStateToFile,
   SESSION_RESTORED_MESSAGE,
   STATE_KEY,
+  whenStateComplete,
 } from './persistence';
 export type { MapViewRecord } from './persistence';
 export {

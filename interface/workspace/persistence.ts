@@ -5,8 +5,8 @@ import { setShellHooks } from '../shell/hooks';
 import { hostBridge } from '../shell/host';
 import { readStored, writeStored } from '../shell/storage';
 import { showToast } from '../shell/toast';
-import { applyState, parseAppState, snapshotMapHooks, snapshotText } from '../model';
-import { readStateText, stateRouteAvailable, writeStateText } from './state-route';
+import { applyState, applyStateInSteps, parseAppState, snapshotMapHooks, snapshotParts, snapshotText, type StagedSnapshot } from '../model';
+import { joinedParts, readStateHead, readStateText, readStateTracks, stateRouteAvailable, writeStatePieces, writeStateText } from './state-route';
 import { sessionFilePath } from './workdir';
 
 export const STATE_KEY = 'vmd-state';
@@ -16,12 +16,23 @@ export const FILE_SAVE_INTERVAL_MS = 60_000;
 export const SESSION_RESTORED_MESSAGE = '✓ Сессия восстановлена';
 
 // Until the start-up restore has run, saving is held back: a timer tick or a closed window during
-// start-up would otherwise write the still empty state over the stored one.
+// start-up would otherwise write the still empty state over the stored one. That includes the
+// tracks of a state file applied after the map is usable: a save before the last of them would
+// write a session without the rest.
 let restoreSettled = false;
 
-/** True once the start-up restore has run (whatever it found). */
+/** True once the start-up restore has run (whatever it found), its held-back tracks included. */
 export function isStateRestored(): boolean {
   return restoreSettled;
+}
+
+// The held-back tracks of the last state file applied in steps, while they are applied.
+let heldTracks: Promise<void> | null = null;
+let restoreGeneration = 0;
+
+/** Resolves once the tracks of a state file applied in steps are all in place (at once when none are pending). */
+export function whenStateComplete(): Promise<void> {
+  return heldTracks ?? Promise.resolve();
 }
 
 /** Writes the snapshot as compact JSON to local storage; a failure (the quota) is only a warning. */
@@ -74,6 +85,20 @@ export function restoreState(): boolean {
   return applyText(text, 'Restore state failed:');
 }
 
+// The names of the point lists the host holds from the last write of `heldPath` (see writeStatePieces).
+const heldPieces = new Set<string>();
+let heldPath: string | null = null;
+
+/** Through the host's scheme: the parts it already holds are not sent again. */
+async function writeStateFile(path: string): Promise<void> {
+  const parts = snapshotParts('  ');
+  if (heldPath !== path) heldPieces.clear();
+  heldPath = path;
+  let outcome = await writeStatePieces(path, parts, heldPieces);
+  if (outcome === 'stale') outcome = await writeStatePieces(path, parts, heldPieces);
+  if (outcome !== 'written') await writeStateText(path, joinedParts(parts));
+}
+
 /** Writes `session.json` (indented by two spaces) when there is a working directory. */
 export async function saveStateToFile(): Promise<boolean> {
   if (!restoreSettled) return false;
@@ -82,9 +107,8 @@ export async function saveStateToFile(): Promise<boolean> {
   const direct = stateRouteAvailable();
   if (path === null || (!direct && typeof files?.writeTextFile !== 'function')) return false;
   try {
-    const text = snapshotText('  ');
-    if (direct) await writeStateText(path, text);
-    else await files!.writeTextFile!.call(files, path, text);
+    if (direct) await writeStateFile(path);
+    else await files!.writeTextFile!.call(files, path, snapshotText('  '));
     return true;
   } catch (error) {
     console.warn('Auto-save to file failed:', error);
@@ -92,18 +116,75 @@ export async function saveStateToFile(): Promise<boolean> {
   }
 }
 
-/** Applies `session.json`; true only when it existed, was a version-1 snapshot and was applied whole. */
+/** After the next frame, or a moment when there are no frames (a hidden window). */
+function afterNextPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    const done = () => resolve();
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(done, 0));
+    setTimeout(done, 200);
+  });
+}
+
+/** How long the held-back tracks may hold the page in one task. */
+const TRACK_SLICE_MS = 30;
+
+/**
+ * The tracks held back from a state file, in tasks of their own so the usable map answers between
+ * them. If they cannot be had (the file changed since its head was read), the whole file is read
+ * and applied as one, else the local copy.
+ */
+async function applyHeldTracks(path: string, file: string, count: number, staged: StagedSnapshot, generation: number): Promise<void> {
+  const label = 'Load state from file failed:';
+  try {
+    // the usable map is drawn first: the tracks' bytes arriving would hold its frames back
+    await afterNextPaint();
+    const tracks = await readStateTracks(path, file);
+    if (!tracks || tracks.count !== count) throw new Error('the state file changed while it was read');
+    let i = 0;
+    while (i < tracks.count) {
+      if (generation !== restoreGeneration) return;
+      const start = performance.now();
+      const batch: unknown[] = [];
+      // parsing and applying one entry at a time keeps only one entry's objects alive beside the bytes
+      while (i < tracks.count && performance.now() - start < TRACK_SLICE_MS) {
+        batch.length = 0;
+        batch.push(tracks.entry(i++));
+        staged.addTracks(batch);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    if (generation === restoreGeneration) staged.finish();
+  } catch (error) {
+    if (generation !== restoreGeneration) return;
+    console.warn(label, error);
+    let whole: string | null = null;
+    try {
+      whole = await readStateText(path);
+    } catch (again) {
+      console.warn(label, again);
+    }
+    if (generation !== restoreGeneration) return;
+    if (whole === null || !applyText(whole, label)) restoreState();
+  }
+}
+
+/**
+ * Applies `session.json`; true only when it existed, was a version-1 snapshot and was applied. In
+ * the host a large file's tracks follow in tasks after this answers (whenStateComplete).
+ */
 export async function loadStateFromFile(): Promise<boolean> {
   const path = sessionFilePath();
   const files = hostBridge()?.files;
   const direct = stateRouteAvailable();
   if (path === null || (!direct && typeof files?.readTextFile !== 'function')) return false;
+  const generation = ++restoreGeneration;
   let text: string;
   try {
     if (direct) {
-      const read = await readStateText(path);
-      if (read === null) return false;
-      text = read;
+      const head = await readStateHead(path);
+      if (head === null) return false;
+      if (head.kind === 'split') return applyInSteps(path, head.text, head.file, head.tracks, generation);
+      text = head.text;
     } else {
       if (typeof files!.exists === 'function' && (await files!.exists.call(files, path)) !== true) return false;
       text = await files!.readTextFile!.call(files, path);
@@ -115,11 +196,40 @@ export async function loadStateFromFile(): Promise<boolean> {
   return applyText(text, 'Load state from file failed:');
 }
 
+function applyInSteps(path: string, text: string, file: string, count: number, generation: number): boolean {
+  const label = 'Load state from file failed:';
+  const state = parseAppState(text);
+  if (!state) {
+    console.warn(label, 'not a snapshot of version 1');
+    return false;
+  }
+  let staged: StagedSnapshot | null;
+  try {
+    staged = applyStateInSteps(state);
+  } catch (error) {
+    console.warn(label, error);
+    return false;
+  }
+  if (!staged) return false;
+  const pending = applyHeldTracks(path, file, count, staged, generation);
+  heldTracks = pending;
+  void pending.finally(() => {
+    if (heldTracks === pending) heldTracks = null;
+  });
+  return true;
+}
+
 /**
  * Start-up: the state file when it is usable (then the toast), else the local copy. A file that
- * fails part-way is replaced by the local copy when that one is usable.
+ * fails part-way is replaced by the local copy when that one is usable. Answers once the map is
+ * usable; saving stays held back until held-back tracks are in place too.
  */
 export async function restoreWorkingState(): Promise<'file' | 'storage' | null> {
+  const settle = () => {
+    restoreSettled = true;
+    // for automation and the benchmarks: when the stored state was all in place
+    performance.mark('vmd-restore-complete');
+  };
   try {
     if (await loadStateFromFile()) {
       showToast(SESSION_RESTORED_MESSAGE);
@@ -127,9 +237,11 @@ export async function restoreWorkingState(): Promise<'file' | 'storage' | null> 
     }
     return restoreState() ? 'storage' : null;
   } finally {
-    restoreSettled = true;
-    // for automation and the benchmarks: when the stored state was in place
+    // for automation and the benchmarks: when the map was usable with the stored state
     performance.mark('vmd-restored');
+    const pending = heldTracks;
+    if (pending) void pending.then(settle);
+    else settle();
   }
 }
 

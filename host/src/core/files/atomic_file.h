@@ -31,6 +31,8 @@ class AtomicWriter {
   void abandon();
 
   const std::filesystem::path& target() const { return target_; }
+  // The open temporary file (-1 before open and after commit), for fstat.
+  int descriptor() const { return fd_; }
 
  private:
   std::filesystem::path target_;

@@ -39,7 +39,7 @@ void failFileOperation(std::string_view what, const fs::path& path, int err) {
 }
 
 // The whole file in one buffer, refused past `limit` before anything is read.
-std::string readWholeFile(const fs::path& path, std::size_t limit) {
+std::string readWholeFile(const fs::path& path, std::size_t limit, struct stat* read) {
   int err = 0;
   Fd fd = openNoFollow(path, O_RDONLY, err);
   if (!fd) failFileOperation("cannot read", path, err);
@@ -66,6 +66,7 @@ std::string readWholeFile(const fs::path& path, std::size_t limit) {
     got += static_cast<std::size_t>(count);
   }
   data.resize(got);
+  if (read) *read = st;
   return data;
 }
 

@@ -2,6 +2,8 @@
 // following links: shared by the files service and the app scheme's state-file route.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -21,8 +23,9 @@ struct FileFailure {
 // Throws FileFailure with "<what> <path>: <reason>"; ELOOP is reported as a link that appeared.
 [[noreturn]] void failFileOperation(std::string_view what, const std::filesystem::path& path, int err);
 
-// The whole file in one buffer, refused past `limit` before anything is read. Throws FileFailure.
-std::string readWholeFile(const std::filesystem::path& path, std::size_t limit);
+// The whole file in one buffer, refused past `limit` before anything is read; `read` (when given)
+// gets the status of the very file read. Throws FileFailure.
+std::string readWholeFile(const std::filesystem::path& path, std::size_t limit, struct stat* read = nullptr);
 
 // A writer replacing `path`, its folder opened without following links. Throws FileFailure.
 std::unique_ptr<AtomicWriter> atomicWriterFor(const std::filesystem::path& path);

@@ -8,6 +8,8 @@
 #include "build_config.h"
 #include "core/base/storage_quota.h"
 #include "core/files/file_service.h"
+#include "core/files/piece_file.h"
+#include "core/files/state_read.h"
 #include "core/offline/tile_writer.h"
 #include "gui/app/main_window.h"
 #include "gui/assets/scheme_handler.h"
@@ -225,7 +227,8 @@ WebKitWebContext* Application::createWebContext() {
 
   assets::registerAppScheme(web, context_.identity.scheme, [this] { return mainView(); },
                             assets::OfflineTiles{offlineMaps_.get(), &workers_->mapTiles}, &workers_->tiles,
-                            assets::StateFiles{scope_.get(), &workers_->files, services::kReadFileMaxBytes},
+                            assets::StateFiles{scope_.get(), &workers_->files, services::kReadFileMaxBytes,
+                                              std::make_shared<PieceFiles>(), std::make_shared<StateReads>()},
                             assets::AreaTiles{areaDownloads_.get(), &workers_->areaTiles, &workers_->areaFetches});
 
   if (options_.automation) {

@@ -6,9 +6,12 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/base/worker_pool.h"
 #include "core/files/path_scope.h"
+#include "core/files/piece_file.h"
+#include "core/files/state_read.h"
 #include "core/files/whole_file.h"
 #include "gui/assets/query_params.h"
 #include "gui/assets/scheme_response.h"
@@ -16,9 +19,8 @@
 namespace velmora::assets {
 namespace {
 
-std::string pathParam(const char* address) {
-  std::map<std::string, std::string> params = queryParams(address);
-  auto found = params.find("path");
+std::string param(const std::map<std::string, std::string>& params, const char* name) {
+  auto found = params.find(name);
   return found == params.end() ? std::string() : found->second;
 }
 
@@ -44,11 +46,26 @@ bool readBody(WebKitURISchemeRequest* request, std::string& body, std::string& e
   return ok;
 }
 
+// Below this the tracks come with the rest: two requests cost more than they save.
+constexpr std::size_t kSplitFromBytes = std::size_t{4} << 20;
+
 struct Answer {
   WebKitURISchemeRequest* request;
   int status = 200;
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
 };
+
+const char* reasonOf(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 422: return "Unprocessable Content";
+    default: return "Internal Server Error";
+  }
+}
 
 // WebKit wants the request finished on the main loop.
 void finishOnMainLoop(Answer* answer) {
@@ -56,8 +73,7 @@ void finishOnMainLoop(Answer* answer) {
       nullptr,
       [](gpointer data) {
         std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
-        const char* reason = answer->status == 200 ? "OK" : answer->status == 404 ? "Not Found" : "Internal Server Error";
-        respondText(answer->request, answer->status, reason, std::move(answer->body));
+        respondText(answer->request, answer->status, reasonOf(answer->status), std::move(answer->body), answer->headers);
         g_object_unref(answer->request);
         return G_SOURCE_REMOVE;
       },
@@ -71,23 +87,45 @@ void serveStateFile(WebKitURISchemeRequest* request, const StateFiles& files, co
   const std::string method = webkit_uri_scheme_request_get_http_method(request)
                                  ? webkit_uri_scheme_request_get_http_method(request) : "GET";
   if (method != "GET" && method != "POST") return respondText(request, 405, "Method Not Allowed", "GET or POST\n");
-  PathScope::Result checked = files.scope->check(pathParam(address));
+  const std::map<std::string, std::string> params = queryParams(address);
+  PathScope::Result checked = files.scope->check(param(params, "path"));
   if (!checked.ok) return respondText(request, 403, "Forbidden", checked.error);
+  const bool post = method == "POST";
+  const std::string form = post ? param(params, "form") : param(params, "part");
+  if (!form.empty() && (post ? form != "pieces" || !files.pieces : (form != "head" && form != "tracks") || !files.reads))
+    return respondText(request, 400, "Bad Request", "unknown form\n");
 
   std::string body;
-  if (method == "POST") {
+  if (post) {
     std::string error;
     if (!readBody(request, body, error)) return respondText(request, 500, "Internal Server Error", error);
   }
   g_object_ref(request);
-  files.pool->post([request, post = method == "POST", target = std::move(checked.resolved), body = std::move(body),
-                    limit = files.readLimit]() mutable {
-    auto* answer = new Answer{request, 200, {}};
+  files.pool->post([request, post, form, token = param(params, "file"), target = std::move(checked.resolved),
+                    body = std::move(body), files]() mutable {
+    auto* answer = new Answer{request, 200, {}, {}};
     try {
-      if (post) {
+      if (post && form == "pieces") {
+        PieceWrite written = files.pieces->write(target, body);
+        if (written == PieceWrite::Stale) answer->status = 409;
+        if (written == PieceWrite::BadPlan) answer->status = 400;
+      } else if (post) {
         replaceWholeFile(target, body);
+      } else if (form == "head") {
+        StateHead head = files.reads->head(target, files.readLimit, kSplitFromBytes);
+        if (head.kind == StateHead::Kind::NotJson) {
+          answer->status = 422;
+          answer->body = "not JSON";
+        } else {
+          answer->body = std::move(head.text);
+          answer->headers = {{"X-Velmora-Tracks", std::to_string(head.tracks)}, {"X-Velmora-File", head.file}};
+        }
+      } else if (form == "tracks") {
+        std::optional<std::string> entries = files.reads->tracks(target, token);
+        if (entries) answer->body = std::move(*entries);
+        else answer->status = 409;
       } else {
-        answer->body = readWholeFile(target, limit);
+        answer->body = readWholeFile(target, files.readLimit);
       }
     } catch (const FileFailure& failure) {
       // A missing file is no failure for a reader that only asks whether there is a state to restore.
