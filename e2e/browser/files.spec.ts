@@ -82,6 +82,18 @@ test('a dropped GPX file becomes a set, tracks and routes, with its registry row
   await expect(toast(page)).toHaveText('Формат не поддерживается: .txt');
 });
 
+test('the open files window follows the registry when the last track of a file is deleted', async ({ app: page }) => {
+  const line = (lat: number) => `${lat},37.1,0,-777,0,,`;
+  const plt = ['OziExplorer Track Point File Version 2.1', 'WGS 84', 'Altitude is in Feet', 'Reserved 3', '0,2,255,Один,1,0,2,8421376', '2', line(55.1), line(55.2)].join('\r\n');
+  await dropFiles(page, [{ name: 'one.plt', text: plt }]);
+  await expect(toast(page)).toHaveText('✓ Загружено 1 треков из one.plt');
+  await page.locator('.tb-btn-files').click();
+  await expect(page.locator('#loaded-source-files .files-row-name')).toHaveText(['one.plt']);
+  const [track] = (await tracksStatus(page)).tracks;
+  await page.evaluate((id) => window.app.deleteTrackById(id), track.id);
+  await expect(page.locator('#loaded-source-files')).toHaveText('Импортированных файлов пока нет');
+});
+
 test('the picker opens a Windows-1251 WPT, a PLT and an RTE', async ({ app: page }) => {
   const wpt = [
     'OziExplorer Waypoint File Version 1.1',

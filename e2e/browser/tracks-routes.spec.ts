@@ -211,6 +211,29 @@ test('the player steps 10 points a second and finishes each track with its toast
   await expect(app.locator('.track-player-marker')).toHaveCount(0);
 });
 
+test('the player ticks outlast the list redraws of a zoom and of closing the window', async ({ app }) => {
+  await app.evaluate(() => {
+    const line = (n: number, lat: number) => Array.from({ length: n }, (_, i) => ({ lat, lng: 37 + i * 0.001 }));
+    window.app.createTrackFromPoints(line(10, 55.7), 'Первый');
+    window.app.createTrackFromPoints(line(10, 55.71), 'Второй');
+    window.app.createTrackFromPoints(line(10, 55.72), 'Третий');
+    window.app.openModal('modal-tracks');
+  });
+  await app.locator('#track-list .track-play-cb').nth(0).check();
+  await app.locator('#track-list .track-play-cb').nth(2).check();
+  const zoom = (await app.evaluate(() => window.app.getMapStatus().zoom)) ?? 10;
+  await app.evaluate((z) => window.app.setMapView(55.71, 37.005, z + 2), zoom);
+  await expect(app.locator('#track-list .track-play-cb:checked')).toHaveCount(2);
+  await app.evaluate(() => {
+    window.app.closeModal('modal-tracks');
+    window.app.openModal('modal-tracks');
+  });
+  await app.getByRole('button', { name: '▶ Старт' }).click();
+  await expect(toast(app)).toHaveText('▶ Воспроизведение 2 треков');
+  expect((await status(app)).players.map((p) => p.trackId)).toEqual([1, 3]);
+  await app.getByRole('button', { name: '⏹ Стоп' }).click();
+});
+
 test('the ruler measures, steps back, and turns into a track', async ({ app }) => {
   await app.keyboard.press('m');
   await expect(app.locator('#ruler-panel')).toBeVisible();

@@ -68,8 +68,7 @@ export function saveFilterName(extension: string): string {
  * the toast for a format this program does not read. Offline map files are sorted out before this.
  */
 export function droppedFileReader(fileName: unknown): { reader: FileFormatName } | { toast: string } {
-  const name = typeof fileName === 'string' ? fileName : '';
-  const ext = name.slice(name.lastIndexOf('.') + 1).toLowerCase();
+  const ext = fileExtension(typeof fileName === 'string' ? fileName : '');
   const format = formatOfExtension(ext);
   return format ? { reader: format.extension } : { toast: `Формат не поддерживается: .${ext}` };
 }

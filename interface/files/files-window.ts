@@ -1,5 +1,6 @@
 // The files window's and the waypoint, track and route windows' open buttons, the selective
 // export dialog and the start-up wiring of the open and save flow.
+import { modelEvents } from '../model';
 import { closeModal, onModalOpen, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { setToolHooks } from '../shell/tool-hooks';
@@ -96,6 +97,8 @@ export function installFileFlow(): void {
   installFileDrop();
   installNamedFiles();
   onModalOpen('modal-files', renderLoadedSourceFiles);
+  // deletions, the clear-data dialog and a restored snapshot change the registry behind the window
+  modelEvents.on('sourceFilesChanged', renderLoadedSourceFiles);
   setToolHooks({ openSaveGpxDialog });
 }
 

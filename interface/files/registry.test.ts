@@ -104,6 +104,8 @@ describe('dropped files', () => {
     ['x.rte', { reader: 'rte' }],
     ['data.txt', { toast: 'Формат не поддерживается: .txt' }],
     ['archive.gpx.zip', { toast: 'Формат не поддерживается: .zip' }],
+    // a name without a point has no extension: the toast must not take the name for one
+    ['README', { toast: 'Формат не поддерживается: .' }],
   ])('a dropped %j goes to %j', (name, expected) => {
     expect(files.droppedFileReader(name)).toEqual(expected);
   });

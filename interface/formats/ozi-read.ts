@@ -109,6 +109,14 @@ const WHOLE = /^-?\d+$/;
 const DIGITS = /^\d+$/;
 const TAIL_FIELD = /^(-?\d+)?$/;
 
+/** The colour number of a row shaped like a track header (fields 1 and 2 whole, field 3 a colour), else null. */
+function trackHeaderColour(fields: readonly string[]): number | null {
+  if (fields.length < 4) return null;
+  if (!WHOLE.test(fields[0].trim()) || !WHOLE.test(fields[1].trim())) return null;
+  const colour = fields[2].trim() === '' ? 0 : parseStrictNumber(fields[2]);
+  return colour !== null && Number.isInteger(colour) && colour >= 0 ? colour : null;
+}
+
 /**
  * Whether a PLT row starts a track: fields 1 and 2 whole numbers, field 3 a whole colour
  * number ≥ 0 (empty counts as 0), and either a text name in field 4 or the OziExplorer
@@ -116,10 +124,8 @@ const TAIL_FIELD = /^(-?\d+)?$/;
  * header, so point rows with whole-degree coordinates (55,37,0,-777,…) are not taken for one.
  */
 export function isTrackHeaderRow(fields: readonly string[]): boolean {
-  if (fields.length < 4) return false;
-  if (!WHOLE.test(fields[0].trim()) || !WHOLE.test(fields[1].trim())) return false;
-  const colour = fields[2].trim() === '' ? 0 : parseStrictNumber(fields[2]);
-  if (colour === null || !Number.isInteger(colour) || colour < 0) return false;
+  const colour = trackHeaderColour(fields);
+  if (colour === null) return false;
   const name = fields[3].trim();
   const nameIsText = name !== '' && !PLAIN_NUMBER.test(name);
   const hasTail = fields.length >= 7 && [4, 5, 6].every((i) => TAIL_FIELD.test(fields[i].trim()));
@@ -179,7 +185,9 @@ export function parsePlt(text: string, fileName: string): PltParseResult {
     if (line === '') return;
     const f = splitOziLine(line);
     if (!f) return;
-    if (isTrackHeaderRow(f)) {
+    // After the OziExplorer first line, line 5 is the track line whatever its name and colour: a
+    // black track named "12" would otherwise become a point at 0,2.
+    if (isTrackHeaderRow(f) || (skipHeader === 4 && index === 4 && trackHeaderColour(f) !== null)) {
       end();
       begin(f[3].trim(), headerColour(f[2]));
     } else if (current && f.length === 1 && DIGITS.test(f[0])) {

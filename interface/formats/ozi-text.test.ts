@@ -42,4 +42,17 @@ describe('writing a text field', () => {
       expect(back).toEqual(['1', text.replace(/\n/g, ' ').trim(), '55']);
     }
   });
+
+  it('a text opening with a quote does not swallow the later text fields of its line', () => {
+    const line = (a: string, b: string) => splitOziLine(`1,${oziTextField(a)},55,${oziTextField(b)},0`);
+    expect(line('"Мост" у реки', 'Труба 5"')).toEqual(['1', '"Мост" у реки', '55', 'Труба 5"', '0']);
+    expect(line('"', '"')).toEqual(['1', '"', '55', '"', '0']);
+    const rand = seededRandom(12);
+    const alphabet = ['a', ' ', ',', '"', '""', '\u00d1', '1'];
+    const text = () => Array.from({ length: Math.floor(rand() * 8) }, () => alphabet[Math.floor(rand() * alphabet.length)]).join('');
+    for (let k = 0; k < 3000; k++) {
+      const [a, b] = [text(), text()];
+      expect(line(a, b)).toEqual(['1', a.trim(), '55', b.trim(), '0']);
+    }
+  });
 });

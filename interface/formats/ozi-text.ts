@@ -66,7 +66,8 @@ export function splitOziLine(line: string): string[] | null {
 /**
  * A text as one field: line breaks become spaces, commas become "Ñ" so that OziExplorer and
  * GPSBabel see the same columns. A text holding a real "Ñ", or one that would read back as a
- * quoted field, is written quoted (commas kept) so that it reads back unchanged.
+ * quoted field (also together with a later field of its line), is written quoted (commas kept)
+ * so that it reads back unchanged.
  */
 export function oziTextField(value: unknown): string {
   const text = (typeof value === 'string' ? value : value === null || value === undefined ? '' : String(value)).replace(
@@ -76,6 +77,8 @@ export function oziTextField(value: unknown): string {
   const quoted = () => `"${text.replace(/"/g, '""')}"`;
   if (text.indexOf(OZI_COMMA) >= 0) return quoted();
   const raw = text.replace(/,/g, OZI_COMMA);
-  const back = splitOziLine(raw);
-  return back && back.length === 1 && back[0] === text.trim() ? raw : quoted();
+  // read back before a later field holding a quote: an opening quote that does not close inside
+  // this text would otherwise run on to that quote and swallow the fields between
+  const back = splitOziLine(`${raw},"`);
+  return back && back.length === 2 && back[0] === text.trim() ? raw : quoted();
 }

@@ -268,6 +268,14 @@ describe('PLT', () => {
     expect(isTrackHeaderRow(row.split(','))).toBe(expected);
   });
 
+  it.each([
+    ['black', '#000000'],
+    ['colour number 1', '#010000'],
+  ])('a %s track with a number for a name reads back as itself, not as a point at 0,2', (_label, color) => {
+    const r = parsePlt(buildTracksPLT([trackOf('12', [[55.1, 37.1], [55.2, 37.2]], [], color)])!, 'x.plt');
+    expect(r.tracks.map((t) => [t.name, t.color, t.points])).toEqual([['12', color, [{ lat: 55.1, lng: 37.1 }, { lat: 55.2, lng: 37.2 }]]]);
+  });
+
   it('reads a file without the OziExplorer first line from its first line, named after the file', () => {
     const r = parsePlt('55.1,37.1,0,328.084,45444.5\n55.2,37.2,0,-777,0\n55.3,37.3\n55.4,37.4,0,328ft,45444.5x\n', 'Заезд.2024.plt');
     expect(r.tracks.map((t) => [t.name, t.color, t.points.length])).toEqual([['Заезд.2024 1', null, 4]]);

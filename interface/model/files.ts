@@ -181,5 +181,6 @@ export function pruneLoadedSourceFiles(): number {
     if (!keep) doomed.push(entry.key);
   }
   for (const key of doomed) removeLoadedSourceFile(key);
+  if (doomed.length > 0) modelEvents.emit('sourceFilesChanged');
   return doomed.length;
 }

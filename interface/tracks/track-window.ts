@@ -124,7 +124,12 @@ function trackRow(track: Track, zoom: number): HTMLElement {
   box.title = 'Выбрать для плеера';
   box.dataset.trackId = String(track.id);
   box.style.accentColor = track.color;
-  // a fresh list starts unticked: the ticks are read only when the player starts
+  // the list is rebuilt on every change and zoom: the ticks live beside it, not in its boxes
+  box.checked = tickedForPlayer.has(track.id);
+  box.addEventListener('change', () => {
+    if (box.checked) tickedForPlayer.add(track.id);
+    else tickedForPlayer.delete(track.id);
+  });
   const eye = document.createElement('span');
   eye.className = 'trk-eye';
   eye.title = 'Скрыть/показать';
@@ -159,8 +164,12 @@ function trackRow(track: Track, zoom: number): HTMLElement {
   return row;
 }
 
+/** Ids of the tracks ticked for the player. */
+const tickedForPlayer = new Set<number>();
+
 /** Re-renders the track list (names and tags as plain text). */
 export function updateTrackList(): void {
+  for (const id of tickedForPlayer) if (!tracks.some((t) => t.id === id)) tickedForPlayer.delete(id);
   const list = byId('track-list');
   // a closed window is rebuilt by its opening hook; lengths of large tracks are not free
   if (!list || !isModalOpen('modal-tracks')) return;
@@ -173,9 +182,9 @@ export function updateTrackList(): void {
   for (const track of tracks) list.append(trackRow(track, zoom));
 }
 
-/** Ids of the ticked player boxes in list order. */
+/** Ids of the tracks ticked for the player, in list order. */
 export function tickedTrackIds(): number[] {
-  return [...document.querySelectorAll<HTMLInputElement>('#track-list .track-play-cb')].filter((box) => box.checked).map((box) => Number(box.dataset.trackId));
+  return tracks.filter((t) => tickedForPlayer.has(t.id)).map((t) => t.id);
 }
 
 /** List, properties and build panel after a change. */
