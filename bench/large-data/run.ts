@@ -167,46 +167,50 @@ const MAKE_TRACK = `
   for (let i = 0; i < n; i += Math.floor(n / 60)) along.push(points[i]);
   return { id, along };`;
 
+// The move's own work (setView and its handlers) and the work of the frame that shows it: from that
+// frame's start (its rAF timestamp) until a task posted from it runs, so its canvas draws, style,
+// layout and paint. Their sum is what the user waits for; the idle wait for the frame is not work.
+// The time to the second frame after the move, the earlier figure, waits for a frame more.
 const MOVE = `
   const [lat, lng, zoom] = args;
   const t0 = performance.now();
   app.setMapView(lat, lng, zoom, false);
   const sync = performance.now() - t0;
-  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  return { sync, total: performance.now() - t0 };`;
+  const frame = await new Promise((r) => requestAnimationFrame((start) => setTimeout(() => r(performance.now() - start), 0)));
+  await new Promise((r) => requestAnimationFrame(r));
+  return { sync, frame, total: performance.now() - t0 };`;
 
 async function trackPanScenario(): Promise<void> {
   await withApp(async (app) => {
     await app.session.run(MOVE, 55.62, 37.35, 12);
     const { along } = await app.session.run<{ along: { lat: number; lng: number }[] }>(MAKE_TRACK, 200_000, false);
     // pans at zoom 16: half a screen at a time along the track (about 1,000 px at 1600 px width)
-    const pans: number[] = [];
-    const work: number[] = [];
+    type Move = { sync: number; frame: number; total: number };
+    const pans: Move[] = [];
     await app.session.run(MOVE, along[10].lat, along[10].lng, 16);
     for (let k = 0; k < 3; k++) {
       const base = along[10 + k * 15];
       for (let i = 0; i < 20; i++) {
-        const r = await app.session.run<{ sync: number; total: number }>(MOVE, base.lat + (i % 2) * 0.0015, base.lng + (i % 4 < 2 ? 0 : 0.0035), 16);
-        pans.push(r.total);
-        work.push(r.sync);
+        pans.push(await app.session.run<Move>(MOVE, base.lat + (i % 2) * 0.0015, base.lng + (i % 4 < 2 ? 0 : 0.0035), 16));
       }
     }
     const markers = await app.session.run<number>(`return app.getTracksStatus().tracks[0].markers;`);
     // zoom changes at zoom 12: in to 12 from 11 and back
-    const zooms: number[] = [];
-    const zoomWork: number[] = [];
+    const zooms: Move[] = [];
     for (let i = 0; i < 20; i++) {
       const p = along[(i * 3) % along.length];
-      const r = await app.session.run<{ sync: number; total: number }>(MOVE, p.lat, p.lng, i % 2 ? 12 : 11);
-      zooms.push(r.total);
-      zoomWork.push(r.sync);
+      zooms.push(await app.session.run<Move>(MOVE, p.lat, p.lng, i % 2 ? 12 : 11));
     }
-    console.log(`track-pan: a 200,000-point track of point size 3 in the host; time from the move to the second frame after it`);
+    const felt = (xs: Move[]) => xs.map((m) => m.sync + m.frame);
+    const of = (xs: Move[], key: keyof Move) => xs.map((m) => m[key]);
+    const f = (x: number) => `${x.toFixed(1)} ms`;
+    console.log(`track-pan: a 200,000-point track of point size 3 in the host`);
     console.log(`  ${pans.length} pans at zoom 16 (${markers} markers on the map after them), 20 zoom changes 11 ↔ 12`);
-    console.log(`  the move's own work (setView and its move-end handlers), median: pan ${pct(work, 50).toFixed(1)} ms, zoom change ${pct(zoomWork, 50).toFixed(1)} ms; the rest is the two frames`);
-    row('pan at zoom 16, median', `${pct(pans, 50).toFixed(1)} ms`, '≤ 16 ms', pct(pans, 50) <= 16);
-    row('pan at zoom 16, p99', `${pct(pans, 99).toFixed(1)} ms (max ${Math.max(...pans).toFixed(0)})`, '≤ 50 ms', pct(pans, 99) <= 50);
-    row('zoom change at zoom 12, median', `${pct(zooms, 50).toFixed(1)} ms (max ${Math.max(...zooms).toFixed(0)})`, '≤ 30 ms', pct(zooms, 50) <= 30);
+    console.log(`  medians: the move's own work pan ${f(pct(of(pans, 'sync'), 50))}, zoom change ${f(pct(of(zooms, 'sync'), 50))}; the next frame's work pan ${f(pct(of(pans, 'frame'), 50))}, zoom change ${f(pct(of(zooms, 'frame'), 50))}`);
+    console.log(`  to the second frame after the move (waits a frame more than it works): pan median ${f(pct(of(pans, 'total'), 50))}, p99 ${f(pct(of(pans, 'total'), 99))}; zoom change median ${f(pct(of(zooms, 'total'), 50))}`);
+    row('pan at zoom 16 (work + its frame), median', f(pct(felt(pans), 50)), '≤ 16 ms', pct(felt(pans), 50) <= 16);
+    row('pan at zoom 16 (work + its frame), p99', `${f(pct(felt(pans), 99))} (max ${Math.max(...felt(pans)).toFixed(0)})`, '≤ 50 ms', pct(felt(pans), 99) <= 50);
+    row('zoom change at 12 (work + its frame), median', `${f(pct(felt(zooms), 50))} (max ${Math.max(...felt(zooms)).toFixed(0)})`, '≤ 30 ms', pct(felt(zooms), 50) <= 30);
   });
 }
 

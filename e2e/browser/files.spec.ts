@@ -212,3 +212,46 @@ test('the track and route windows open only their kind from a GPX file', async (
   await page.locator('.tb-btn-files').click();
   await expect(page.locator('#loaded-source-files .files-row-info')).toHaveText(['2 марш · rich.gpx']);
 });
+
+test('a GPX of 5,000 waypoints dropped with a small file: read in turn, each into its own set, linked, registered and saved once', async ({ app: page }) => {
+  const wpt = (i: number) => ({ lat: (55 + (i % 100) * 0.01).toFixed(6), lon: (37 + Math.floor(i / 100) * 0.01).toFixed(6), name: `А${i + 1}` });
+  const parts = ['<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">\n'];
+  for (let i = 0; i < 5000; i++) {
+    const p = wpt(i);
+    parts.push(`<wpt lat="${p.lat}" lon="${p.lon}"><name>${p.name}</name></wpt>\n`);
+  }
+  // a route through the first and the last waypoint: linked only after all of them were added
+  const [first, last] = [wpt(0), wpt(4999)];
+  parts.push(`<rte><name>Через всё</name><rtept lat="${first.lat}" lon="${first.lon}"><name>${first.name}</name></rtept><rtept lat="${last.lat}" lon="${last.lon}"><name>${last.name}</name></rtept></rte>\n</gpx>\n`);
+  await page.evaluate(() => {
+    const w = window as unknown as { stateWrites: number };
+    w.stateWrites = 0;
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key: string, value: string) {
+      if (key === 'vmd-state') w.stateWrites++;
+      return set.call(this, key, value);
+    };
+  });
+  await dropFiles(page, [
+    { name: 'many.gpx', text: parts.join('') },
+    { name: 'rich.gpx', text: richGpx },
+  ]);
+  await page.locator('.tb-btn-files').click();
+  await expect(page.locator('#loaded-source-files .files-row')).toHaveCount(2);
+  await expect(page.locator('#loaded-source-files .files-row', { hasText: 'many.gpx' }).locator('.files-row-info')).toHaveText('5000 тчк · 1 марш');
+
+  const w = await wptStatus(page);
+  const many = w.sets.find((s) => s.name === 'many')!;
+  const rich = w.sets.find((s) => s.name === 'rich')!;
+  expect(many.nums).toHaveLength(5000);
+  expect(rich.nums).toHaveLength(3);
+  const byNum = new Map(w.waypoints.map((p) => [p.num, p]));
+  expect(many.nums.every((n) => byNum.get(n)!.name.startsWith('А'))).toBe(true);
+  expect(rich.nums.map((n) => byNum.get(n)!.name)).toEqual(['Старт', 'Брод', 'Finish']);
+  const route = (await tracksStatus(page)).routes.find((r) => r.name === 'Через всё')!;
+  expect(route.waypointIds).toEqual([byNum.get(many.nums[0])!.id, byNum.get(many.nums[4999])!.id]);
+
+  // saved once the files are in (at most once per file, never per slice), with all of both
+  await expect.poll(() => page.evaluate(() => JSON.parse(localStorage.getItem('vmd-state') ?? '{}').waypoints?.length)).toBe(5003);
+  expect(await page.evaluate(() => (window as unknown as { stateWrites: number }).stateWrites)).toBeLessThanOrEqual(2);
+});

@@ -22,8 +22,8 @@ export interface FileFormat<Parsed = unknown> {
   readonly saveFilter: string;
   /** Pure: the file's text as plain records. */
   reader(text: string, fileName: string): Parsed;
-  /** Makes sets, waypoints, tracks and routes of what was read, registers the file and toasts. */
-  apply(parsed: Parsed, text: string, fileName: string, meta: ImportMeta): void;
+  /** Makes sets, waypoints, tracks and routes of what was read, registers the file and toasts (a promise while a large file is still being added). */
+  apply(parsed: Parsed, text: string, fileName: string, meta: ImportMeta): void | Promise<void>;
 }
 
 const GPX: FileFormat<GpxParseResult> = { extension: 'gpx', decoding: 'utf-8', accept: '.gpx,.GPX', openFolder: 'gpx', saveFilter: 'GPX files', reader: parseGpx, apply: applyGpxFile };
@@ -34,8 +34,8 @@ const RTE: FileFormat<RteParseResult> = { extension: 'rte', decoding: 'ozi', acc
 export const FILE_FORMATS = { gpx: GPX, wpt: WPT, plt: PLT, rte: RTE } as const satisfies Record<FileFormatName, FileFormat>;
 
 /** Reads a file's text once with its format's reader and applies the result. */
-export function importText(format: FileFormat, text: string, fileName: string, meta: ImportMeta): void {
-  format.apply(format.reader(text, fileName), text, fileName, meta);
+export function importText(format: FileFormat, text: string, fileName: string, meta: ImportMeta): void | Promise<void> {
+  return format.apply(format.reader(text, fileName), text, fileName, meta);
 }
 
 /** The format of an extension (any case), or null. */

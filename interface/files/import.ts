@@ -12,7 +12,9 @@ import { createRouteFromPoints } from '../tracks/route-tools';
 import { createTrackFromPoints } from '../tracks/track-tools';
 import { updateTrackList } from '../tracks/track-window';
 import { updateRouteList } from '../tracks/route-window';
-import { addWaypoint } from '../waypoints';
+import { readSettingsValues } from '../shell/settings-window';
+import { afterValue, nextTask, runInSlices } from '../shell/task-slices';
+import { addWaypoint, expectShownWaypoints, settleWaypointDrawing, type AddWaypointContext } from '../waypoints';
 import { saveStateSoon } from '../workspace';
 import { upsertLoadedSourceFile } from './registry';
 import { renderLoadedSourceFiles } from './registry-list';
@@ -44,20 +46,34 @@ function register(fileName: string, meta: ImportMeta | undefined, format: string
   renderLoadedSourceFiles();
 }
 
-function addParsedWaypoints(list: readonly ParsedWaypoint[]): Made {
-  const ids: string[] = [];
-  const points: LatLngLike[] = [];
-  for (const parsed of list) {
+/**
+ * Adds the waypoints into one set, spread over several tasks when there are many (the settings are
+ * read once per slice); synchronous when they fit in one slice.
+ */
+function addParsedWaypoints(list: readonly ParsedWaypoint[], setId?: number): Made | Promise<Made> {
+  const made: Made = { ids: [], points: [] };
+  let context!: AddWaypointContext;
+  const step = (i: number) => {
+    const parsed = list[i];
     const extra: Record<string, unknown> = { silent: true, desc: parsed.desc };
     if (parsed.icon !== null) extra.icon = parsed.icon;
     if (parsed.color !== null) extra.color = parsed.color;
     if (parsed.radius !== null) extra.radius = parsed.radius;
-    const wp = addWaypoint({ lat: parsed.lat, lng: parsed.lng }, parsed.name, extra);
-    if (!wp) continue;
-    ids.push(String(wp.wpData.id));
-    points.push({ lat: wp.wpData.lat, lng: wp.wpData.lng });
+    const wp = addWaypoint({ lat: parsed.lat, lng: parsed.lng }, parsed.name, extra, context);
+    if (!wp) return;
+    made.ids.push(String(wp.wpData.id));
+    made.points.push({ lat: wp.wpData.lat, lng: wp.wpData.lng });
+  };
+  expectShownWaypoints(list.length);
+  const pending = runInSlices(list.length, step, { beginSlice: () => (context = { settings: readSettingsValues(), setId }) });
+  if (!pending) {
+    settleWaypointDrawing();
+    return made;
   }
-  return { ids, points };
+  return pending.then(() => {
+    settleWaypointDrawing();
+    return made;
+  });
 }
 
 function addParsedTracks(list: readonly ParsedTrack[]): Made {
@@ -104,22 +120,48 @@ function finish(fileName: string, made: Made, noun: string, modalId: string, tai
   }
 }
 
+// Imports that add waypoints run one after another: one spread over several tasks finishes (its
+// routes linked, its file registered) before the next file starts.
+let importing: Promise<void> | null = null;
+
+function inTurn(run: () => void | Promise<void>): void | Promise<void> {
+  const result = importing ? importing.then(run) : run();
+  if (!(result instanceof Promise)) return;
+  const settled: Promise<void> = result.catch((error) => console.warn('Import failed:', error)).then(() => {
+    if (importing === settled) importing = null;
+  });
+  importing = settled;
+  return result;
+}
+
 /** A whole GPX file: its waypoints (into a set named after the file), tracks and routes, one registry entry. */
-export function applyGpxFile(parsed: GpxParseResult, text: string, fileName: string, meta?: ImportMeta): void {
-  if (parsed.waypoints.length > 0) createWaypointSet(gpxSetName(fileName));
-  const waypoints = addParsedWaypoints(parsed.waypoints);
+export function applyGpxFile(parsed: GpxParseResult, text: string, fileName: string, meta?: ImportMeta): void | Promise<void> {
+  return inTurn(() => {
+    const setId = parsed.waypoints.length > 0 ? createWaypointSet(gpxSetName(fileName)).id : undefined;
+    const added = addParsedWaypoints(parsed.waypoints, setId);
+    if (!(added instanceof Promise)) return finishGpxFile(parsed, text, fileName, meta, added, false);
+    return added.then((waypoints) => finishGpxFile(parsed, text, fileName, meta, waypoints, true));
+  });
+}
+
+function finishGpxFile(parsed: GpxParseResult, text: string, fileName: string, meta: ImportMeta | undefined, waypoints: Made, spread: boolean): void | Promise<void> {
   const tracks = addParsedTracks(parsed.tracks);
   const routes = addParsedRoutes(parsed.routes, false);
   const [w, t, r] = [waypoints.ids.length, tracks.ids.length, routes.ids.length];
   if (w > 0) openModal('modal-wpts');
   if (t > 0) openModal('modal-tracks');
   if (r > 0) openModal('modal-routes');
-  if (w + t + r > 0) {
-    const stored = addImportedGpxFile({ name: fileName, content: text });
-    register(fileName, meta, 'gpx', [w, t, r], { waypoints: waypoints.ids, tracks: tracks.ids, routes: routes.ids, gpxFiles: [String(stored.id)] });
-    saveStateSoon();
-  }
-  showToast(`✓ GPX: ${w} точек, ${t} треков, ${r} маршрутов — ${fileName}`);
+  const registerAndToast = () => {
+    if (w + t + r > 0) {
+      const stored = addImportedGpxFile({ name: fileName, content: text });
+      register(fileName, meta, 'gpx', [w, t, r], { waypoints: waypoints.ids, tracks: tracks.ids, routes: routes.ids, gpxFiles: [String(stored.id)] });
+      saveStateSoon();
+    }
+    showToast(`✓ GPX: ${w} точек, ${t} треков, ${r} маршрутов — ${fileName}`);
+  };
+  // a file spread over tasks: the windows just opened get their frame before the toast lays out again
+  if (spread) return nextTask().then(registerAndToast);
+  registerAndToast();
 }
 
 /** The tracks of a GPX file alone (the track window's GPX button). */
@@ -140,12 +182,15 @@ export function applyGpxRoutes(parsed: GpxParseResult, fileName: string, meta?: 
 }
 
 /** A WPT file: always a set named after it, registered also when nothing was read. */
-export function applyWpt(parsed: WptParseResult, _text: string, fileName: string, meta?: ImportMeta): void {
-  createWaypointSet(wptSetName(fileName));
-  const made = addParsedWaypoints(parsed.waypoints);
-  register(fileName, meta, 'wpt', [made.ids.length, 0, 0], { waypoints: made.ids });
-  finish(fileName, made, 'точек', 'modal-wpts');
-  saveStateSoon();
+export function applyWpt(parsed: WptParseResult, _text: string, fileName: string, meta?: ImportMeta): void | Promise<void> {
+  return inTurn(() => {
+    const setId = createWaypointSet(wptSetName(fileName)).id;
+    return afterValue(addParsedWaypoints(parsed.waypoints, setId), (made) => {
+      register(fileName, meta, 'wpt', [made.ids.length, 0, 0], { waypoints: made.ids });
+      finish(fileName, made, 'точек', 'modal-wpts');
+      saveStateSoon();
+    });
+  });
 }
 
 export function applyPlt(parsed: PltParseResult, _text: string, fileName: string, meta?: ImportMeta): void {

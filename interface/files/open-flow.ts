@@ -97,7 +97,7 @@ export async function openDroppedFile(file: File): Promise<void> {
     const parsed = format.reader(text, file.name);
     // reading and applying a large file in two tasks, so the page answers in between
     await new Promise((resolve) => setTimeout(resolve, 0));
-    format.apply(parsed, text, file.name, { format: choice.reader });
+    await format.apply(parsed, text, file.name, { format: choice.reader });
   } catch (error) {
     console.warn(`Reading ${file.name} failed:`, error);
   }
@@ -115,7 +115,7 @@ export async function openHostFile(path: string): Promise<void> {
   if (!files?.readTextFile || !files.readFile) return;
   try {
     const text = isOziDecoded(name) ? decodeOziBytes(await files.readFile.call(files, path)) : await files.readTextFile.call(files, path);
-    importText(FILE_FORMATS[choice.reader], text, name, { path, format: normalizeFileFormat(name) });
+    await importText(FILE_FORMATS[choice.reader], text, name, { path, format: normalizeFileFormat(name) });
   } catch (error) {
     showToast(`❌ Не удалось открыть файл ${name}: ${errorText(error)}`);
   }

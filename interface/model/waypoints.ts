@@ -154,6 +154,8 @@ export interface WaypointExtra {
 export interface WaypointDefaults {
   color?: unknown;
   radius?: unknown;
+  /** The set to add into instead of the active one (an import spread over several tasks keeps its set). */
+  setId?: number;
 }
 
 function makeWaypoint(data: WaypointData, setId: number | null): Waypoint {
@@ -161,8 +163,8 @@ function makeWaypoint(data: WaypointData, setId: number | null): Waypoint {
 }
 
 /**
- * Adds a waypoint at a position: into the waypoint list and the active set (created when
- * there is none), numbered from the counter, with an "addWaypoint" undo entry. Returns
+ * Adds a waypoint at a position: into the waypoint list and the given or else the active set
+ * (created when there is none), numbered from the counter, with an "addWaypoint" undo entry. Returns
  * null for a position that is not a valid coordinate.
  */
 export function addWaypointRecord(
@@ -191,7 +193,7 @@ export function addWaypointRecord(
     source: nonEmptyText(extra.source) ?? SOURCE_DESKTOP,
     syncedAt: normalizeIso(extra.syncedAt),
   };
-  const set = ensureActiveSet();
+  const set = (defaults.setId !== undefined ? findWaypointSet(defaults.setId) : null) ?? ensureActiveSet();
   const wp = makeWaypoint(data, set.id);
   lists.waypoints.push(wp);
   membersOf(set).push(wp);

@@ -416,7 +416,9 @@ export function rrRender(): void {
   if (info) info.textContent = `${d.track.name} × ${d.route.name} · ${d.hitCPs.length}/${d.cpHits.length} КП`;
   renderCards();
   renderTable();
-  renderCharts();
+  // the charts are made when their tab is shown (the panel opens on the legs): a chart drawn on
+  // a hidden tab was most of a long report's render and was made again at the switch anyway
+  destroyCharts();
   renderTimeline();
   rrRenderMapOverlays();
   setupResize();

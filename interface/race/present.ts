@@ -3,58 +3,54 @@
 import { distanceMeters, escapeHtml } from '../model';
 import { rrFmtDist, rrFmtSpeed, rrFmtTime, RR_DASH } from './format';
 import { rrLegPaceClasses } from './pace';
-import { rrPointTime } from './time';
+import { rrPointTime, rrReportTimes } from './time';
 import type { RrData, RrLeg } from './types';
 
-// A report's data does not change once built; the chart and the map overlays both read these lists.
-const speedsOf = new WeakMap<RrData, readonly number[]>();
-const distancesOf = new WeakMap<RrData, readonly number[]>();
+// A report's data does not change once built; the chart and the map overlays both read these lists,
+// made in one pass over the race range (one distance per step, the times the report read).
+const profiles = new WeakMap<RrData, { speeds: number[]; km: number[] }>();
+
+function profileOf(data: RrData): { speeds: number[]; km: number[] } {
+  let out = profiles.get(data);
+  if (!out) profiles.set(data, (out = rangeProfile(data)));
+  return out;
+}
 
 /** km/h per point of the race range: the stored speed, else step distance over step time. */
 export function rrRangeSpeeds(data: RrData): readonly number[] {
-  let out = speedsOf.get(data);
-  if (!out) speedsOf.set(data, (out = rangeSpeeds(data)));
-  return out;
+  return profileOf(data).speeds;
 }
 
 /** Cumulative distance (km) from the race start, one per range point. */
 export function rrRangeDistKm(data: RrData): readonly number[] {
-  let out = distancesOf.get(data);
-  if (!out) distancesOf.set(data, (out = rangeDistKm(data)));
-  return out;
+  return profileOf(data).km;
 }
 
-function rangeSpeeds(data: RrData): number[] {
+function rangeProfile(data: RrData): { speeds: number[]; km: number[] } {
   const { track, raceStartIdx: a, raceEndIdx: b } = data;
-  const out: number[] = [];
+  const times = rrReportTimes.get(data);
+  const timeAt = times ? (i: number) => (Number.isFinite(times[i]) ? times[i] : null) : (i: number) => rrPointTime(track, i);
+  const n = Math.max(0, b - a + 1);
+  const speeds: number[] = new Array(n);
+  const km: number[] = new Array(n);
   let prevTime: number | null = null;
-  for (let i = a; i <= b; i++) {
+  let sum = 0;
+  for (let i = a, k = 0; i <= b; i++, k++) {
     const pd = track.pointsData?.[i];
-    const t = rrPointTime(track, i);
+    const t = timeAt(i);
+    const step = i > a ? distanceMeters(track.points[i - 1], track.points[i]) : 0;
+    if (Number.isFinite(step)) sum += step;
+    km[k] = sum / 1000;
     let v = 0;
     if (pd && typeof pd.speed === 'number' && Number.isFinite(pd.speed)) v = pd.speed * 3.6;
     else if (i > a && t !== null && prevTime !== null) {
       const dt = (t - prevTime) / 1000;
-      v = dt > 0 ? (distanceMeters(track.points[i - 1], track.points[i]) / dt) * 3.6 : 0;
+      v = dt > 0 ? (step / dt) * 3.6 : 0;
     }
-    out.push(Number.isFinite(v) ? v : 0);
+    speeds[k] = Number.isFinite(v) ? v : 0;
     prevTime = t;
   }
-  return out;
-}
-
-function rangeDistKm(data: RrData): number[] {
-  const { track, raceStartIdx: a, raceEndIdx: b } = data;
-  const out: number[] = [];
-  let sum = 0;
-  for (let i = a; i <= b; i++) {
-    if (i > a) {
-      const d = distanceMeters(track.points[i - 1], track.points[i]);
-      if (Number.isFinite(d)) sum += d;
-    }
-    out.push(sum / 1000);
-  }
-  return out;
+  return { speeds, km };
 }
 
 /** Colour of a path chunk: red-grey at standstill to green at the top speed. */

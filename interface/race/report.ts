@@ -2,7 +2,7 @@
 // time, or the message that says why no report can be made. Pure like the analysis.
 import { localTimeZoneOffset, localToUtc, type Route, type Track, type Waypoint } from '../model';
 import { rrAnalyzeSlice, RR_FALLBACK_RADIUS, rrMatchTrackToRoute } from './analysis';
-import { rrTrackTimes } from './time';
+import { rrReportTimes, rrTrackTimes } from './time';
 import type { RrCheckpointResult, RrData, RrLeg, RrStartMode, RrTimeZoneOffset } from './types';
 
 export const RR_MSG_NO_TRACK = 'Выберите трек с таймштампами';
@@ -127,21 +127,20 @@ export function rrBuildReport(input: RrReportInput): RrReportResult {
   const overall = rrAnalyzeSlice(track, start.index, end.trackIdx, timing);
   const raceTimeSec = start.time !== null && end.time !== null ? (end.time - start.time) / 1000 : overall.totalTime;
 
-  return {
-    ok: true,
-    data: {
-      track,
-      route,
-      cpHits,
-      hitCPs,
-      segments,
-      overall,
-      raceTimeSec,
-      missedCPs: cpHits.filter((c) => !c.hit).map((c) => c.label),
-      raceStartIdx: start.index,
-      raceEndIdx: end.trackIdx,
-      raceStartTime: start.time,
-      radius,
-    },
+  const data: RrData = {
+    track,
+    route,
+    cpHits,
+    hitCPs,
+    segments,
+    overall,
+    raceTimeSec,
+    missedCPs: cpHits.filter((c) => !c.hit).map((c) => c.label),
+    raceStartIdx: start.index,
+    raceEndIdx: end.trackIdx,
+    raceStartTime: start.time,
+    radius,
   };
+  rrReportTimes.set(data, times);
+  return { ok: true, data };
 }

@@ -15,23 +15,16 @@ export function rrAxis(title: string, extra: Record<string, unknown> = {}): Reco
   };
 }
 
-/** One chart point per race-range point: x = km from the race start, y = km/h. */
-export function rrSpeedPoints(data: RrData): { x: number; y: number }[] {
-  const km = rrRangeDistKm(data);
-  const speeds = rrRangeSpeeds(data);
-  return km.map((x, i) => ({ x, y: speeds[i] ?? 0 }));
-}
-
-/** A dashed vertical line at each taken checkpoint passed inside the race range, at its distance. */
-export function rrSpeedAnnotations(data: RrData, points: readonly { x: number }[]): Record<string, unknown> {
+/** A dashed vertical line at each taken checkpoint passed inside the race range, at its distance (`km` per range point). */
+export function rrSpeedAnnotations(data: RrData, km: ArrayLike<number>): Record<string, unknown> {
   const out: Record<string, unknown> = {};
   data.hitCPs.forEach((cp, i) => {
-    const p = points[cp.trackIdx - data.raceStartIdx];
-    if (cp.trackIdx < data.raceStartIdx || cp.trackIdx > data.raceEndIdx || !p) return;
+    const k = cp.trackIdx - data.raceStartIdx;
+    if (cp.trackIdx < data.raceStartIdx || cp.trackIdx > data.raceEndIdx || k >= km.length) return;
     out[`cp${i}`] = {
       type: 'line',
-      xMin: p.x,
-      xMax: p.x,
+      xMin: km[k],
+      xMax: km[k],
       borderColor: 'rgba(255,255,255,0.3)',
       borderWidth: 1,
       borderDash: [4, 4],
@@ -52,24 +45,28 @@ const SPEED_BUCKETS = 2500;
  * 100,000-point report on points that share a pixel.
  */
 export function rrSpeedChartPoints(points: readonly { x: number; y: number }[]): { x: number; y: number; i: number }[] {
-  const n = points.length;
-  if (n <= RR_SPEED_CHART_MAX_POINTS) return points.map((p, i) => ({ x: p.x, y: p.y, i }));
-  const last = points[n - 1].x;
+  return chartPoints(points.length, (i) => points[i].x, (i) => points[i].y);
+}
+
+function chartPoints(n: number, xAt: (i: number) => number, yAt: (i: number) => number): { x: number; y: number; i: number }[] {
+  if (n <= RR_SPEED_CHART_MAX_POINTS) return Array.from({ length: n }, (_, i) => ({ x: xAt(i), y: yAt(i), i }));
+  const last = xAt(n - 1);
   const width = last > 0 ? last / SPEED_BUCKETS : 0;
   const out: { x: number; y: number; i: number }[] = [];
   const keep = (i: number) => {
-    if (out.length === 0 || out[out.length - 1].i !== i) out.push({ x: points[i].x, y: points[i].y, i });
+    if (out.length === 0 || out[out.length - 1].i !== i) out.push({ x: xAt(i), y: yAt(i), i });
   };
+  const bucketOf = (i: number) => (width > 0 ? Math.min(Math.floor(xAt(i) / width), SPEED_BUCKETS - 1) : 0);
   keep(0);
   let start = 0;
   while (start < n) {
-    const bucket = width > 0 ? Math.floor(points[start].x / width) : 0;
+    const bucket = bucketOf(start);
     let lo = start;
     let hi = start;
     let end = start;
-    while (end < n && (width > 0 ? Math.min(Math.floor(points[end].x / width), SPEED_BUCKETS - 1) : 0) === Math.min(bucket, SPEED_BUCKETS - 1)) {
-      if (points[end].y < points[lo].y) lo = end;
-      if (points[end].y > points[hi].y) hi = end;
+    while (end < n && bucketOf(end) === bucket) {
+      if (yAt(end) < yAt(lo)) lo = end;
+      if (yAt(end) > yAt(hi)) hi = end;
       end++;
     }
     keep(Math.min(lo, hi));
@@ -85,10 +82,11 @@ export function rrSpeedChartPoints(points: readonly { x: number; y: number }[]):
  * first point under the pointer (by distance, no need to hit it).
  */
 export function rrSpeedChartConfig(data: RrData, onHover: (rangeIndex: number) => void): { config: Record<string, unknown>; annotations: number } {
-  const points = rrSpeedPoints(data);
-  const annotations = rrSpeedAnnotations(data, points);
-  const drawn = rrSpeedChartPoints(points);
-  const last = points.length > 0 ? points[points.length - 1].x : 0;
+  const km = rrRangeDistKm(data);
+  const speeds = rrRangeSpeeds(data);
+  const annotations = rrSpeedAnnotations(data, km);
+  const drawn = chartPoints(km.length, (i) => km[i], (i) => speeds[i] ?? 0);
+  const last = km.length > 0 ? km[km.length - 1] : 0;
   const config = {
     type: 'line',
     data: {

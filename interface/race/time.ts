@@ -1,6 +1,6 @@
 // Point times of tracks as numbers; a point without an ISO 8601 time has none.
 import { parseIsoTime, type Track } from '../model';
-import type { RrTimeZoneOffset } from './types';
+import type { RrData, RrTimeZoneOffset } from './types';
 
 /** Time of one track point, or null (no record, no time, or a time that does not read). */
 export function rrPointTime(track: Track, index: number, offset?: RrTimeZoneOffset): number | null {
@@ -22,3 +22,6 @@ export function rrHasTimedPoint(track: Track, offset?: RrTimeZoneOffset): boolea
   for (let i = 0; i < n; i++) if (rrPointTime(track, i, offset) !== null) return true;
   return false;
 }
+
+/** The point times a report was built from, for its presentation (not read a second time). */
+export const rrReportTimes = new WeakMap<RrData, Float64Array>();

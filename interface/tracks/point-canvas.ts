@@ -4,6 +4,7 @@
 // canvas takes no pointer events: the layer tells which drawn point is under the pointer, and
 // track-map.ts puts a real circle marker there, with its tooltip and menu.
 import type * as Leaflet from 'leaflet';
+import { leaflet } from '../maps/leaflet-global';
 import { createViewCanvasLayer, type ViewCanvasFrame, type ViewCanvasLayer } from '../maps/view-canvas';
 import type { Track } from '../model';
 import type { TrackMarkerStyle } from './markers';
@@ -23,6 +24,31 @@ export interface PointCanvasSource {
   hover(hit: { track: Track; index: number } | null): void;
 }
 
+/**
+ * A track's points projected at zoom 0 once, for the CRS they were projected in: a draw scales
+ * them instead of projecting thousands of points after every pan. An entry whose point moved
+ * since (an edit changes points in place) is projected again when it is drawn.
+ */
+interface Projected {
+  crs: Leaflet.CRS;
+  lats: Float64Array;
+  lngs: Float64Array;
+  xs: Float64Array;
+  ys: Float64Array;
+}
+
+const projections = new WeakMap<Track, Projected>();
+
+function projectedOf(track: Track, crs: Leaflet.CRS): Projected {
+  const n = track.points.length;
+  let p = projections.get(track);
+  if (!p || p.crs !== crs || p.lats.length !== n) {
+    p = { crs, lats: new Float64Array(n).fill(Number.NaN), lngs: new Float64Array(n).fill(Number.NaN), xs: new Float64Array(n), ys: new Float64Array(n) };
+    projections.set(track, p);
+  }
+  return p;
+}
+
 export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLayer {
   // the last draw, in layer pixels, for the hit test
   let xs = new Float64Array(0);
@@ -37,22 +63,35 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     const pr: number[] = [];
     const who: Track[] = [];
     const which: number[] = [];
+    const crs = map.options.crs!;
+    // layer points as latLngToLayerPoint gives them: the zoom-0 projection scaled, rounded, less the origin
+    const factor = crs.scale(map.getZoom()) / crs.scale(0);
+    const origin = map.getPixelOrigin();
     for (const group of source.groups()) {
       const { track, style } = group;
       const r = style.radius;
       if (!(r > 0) || group.indices.length === 0) continue;
+      const proj = projectedOf(track, crs);
       ctx.beginPath();
       for (const i of group.indices) {
         const point = track.points[i];
         if (!point) continue;
-        const p = map.latLngToLayerPoint(point);
-        const x = p.x - topLeft.x;
-        const y = p.y - topLeft.y;
+        if (proj.lats[i] !== point.lat || proj.lngs[i] !== point.lng) {
+          const at = crs.latLngToPoint(leaflet().latLng(point.lat, point.lng), 0);
+          proj.lats[i] = point.lat;
+          proj.lngs[i] = point.lng;
+          proj.xs[i] = at.x;
+          proj.ys[i] = at.y;
+        }
+        const lx = Math.round(proj.xs[i] * factor) - origin.x;
+        const ly = Math.round(proj.ys[i] * factor) - origin.y;
+        const x = lx - topLeft.x;
+        const y = ly - topLeft.y;
         if (x < -r || y < -r || x > width + r || y > height + r) continue;
         ctx.moveTo(x + r, y);
         ctx.arc(x, y, r, 0, Math.PI * 2);
-        px.push(p.x);
-        py.push(p.y);
+        px.push(lx);
+        py.push(ly);
         pr.push(r + style.weight / 2);
         who.push(track);
         which.push(i);

@@ -12,6 +12,7 @@ import {
   type WaypointExtra,
 } from '../model';
 import { readSettingsValues } from '../shell/settings-window';
+import type { DisplaySettings } from '../shell/settings-values';
 import { showToast } from '../shell/toast';
 import { holdMarkerOnMap, showWaypoint } from './markers';
 import { scheduleWptTableUpdate, updateWptTable } from './table';
@@ -23,6 +24,12 @@ export interface AddWaypointExtra extends WaypointExtra {
   silent?: boolean;
 }
 
+/** What a batch of added waypoints reads once: the settings controls and the set they go into. */
+export interface AddWaypointContext {
+  settings: DisplaySettings;
+  setId?: number;
+}
+
 function hasNameHint(hint: unknown): boolean {
   return typeof hint === 'string' && hint.trim() !== '';
 }
@@ -32,16 +39,21 @@ function hasNameHint(hint: unknown): boolean {
  * name unless a name was given or it is silent. Null (and the invalid-coordinates toast unless
  * silent) for a position outside the valid range.
  */
-export function addWaypoint(position: LatLngLike, nameHint?: unknown, extra: AddWaypointExtra = {}): Waypoint | null {
-  const settings = readSettingsValues();
-  const wp = addWaypointRecord(position, nameHint, extra, { color: settings.colorWpt, radius: settings.defaultRadius });
+export function addWaypoint(
+  position: LatLngLike,
+  nameHint?: unknown,
+  extra: AddWaypointExtra = {},
+  context: AddWaypointContext = { settings: readSettingsValues() },
+): Waypoint | null {
+  const { settings, setId } = context;
+  const wp = addWaypointRecord(position, nameHint, extra, { color: settings.colorWpt, radius: settings.defaultRadius, setId });
   if (!wp) {
     if (!extra.silent) showToast(INVALID_COORDINATES_MESSAGE);
     return null;
   }
   // Shown even when the active set is hidden; the marker gets its icon and circle once.
   ensureWaypointMeta(wp.wpData);
-  showWaypoint(wp);
+  showWaypoint(wp, settings);
   scheduleWptTableUpdate();
   if (!hasNameHint(nameHint) && !extra.silent) showToast(`Добавлена точка ${wp.wpData.name}`);
   return wp;

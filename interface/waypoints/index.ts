@@ -3,15 +3,17 @@
 export { getWaypointsStatus, waypointPixel } from './automation';
 export type { WaypointsStatus } from './automation';
 export { addWaypoint, centerMapOn, deleteWaypoint, DELETED_MESSAGE, moveWaypoint } from './editing';
-export type { AddWaypointExtra } from './editing';
+export type { AddWaypointContext, AddWaypointExtra } from './editing';
 export { fitAllObjects, installWaypointEditing } from './install';
 export {
   displaySymbol,
   drawWaypoint,
+  expectShownWaypoints,
   getDefaultRadius,
   hideWaypoint,
   makeDivIcon,
   refreshWaypoint,
+  settleWaypointDrawing,
   showWaypoint,
   updateWaypointCircle,
 } from './markers';

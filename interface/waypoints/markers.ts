@@ -13,6 +13,7 @@ import {
   type WaypointData,
 } from '../model';
 import { readSettingsValues } from '../shell/settings-window';
+import type { DisplaySettings } from '../shell/settings-values';
 import { editorState } from './state';
 import { nextCanvasMode } from './canvas-rules';
 import { displaySymbol } from './marker-content';
@@ -61,8 +62,7 @@ export function getDefaultRadius(): number {
 }
 
 /** Colours of a capture circle from the settings, the waypoint's colour where a setting is unusable. */
-export function circleStyle(data: Pick<WaypointData, 'color'>): Leaflet.CircleMarkerOptions {
-  const s = readSettingsValues();
+export function circleStyle(data: Pick<WaypointData, 'color'>, s: DisplaySettings = readSettingsValues()): Leaflet.CircleMarkerOptions {
   const opacity = Number.isFinite(s.radiusOpacity) ? s.radiusOpacity : 15;
   return {
     color: s.colorRadiusStroke || data.color,
@@ -216,6 +216,19 @@ function takeOffMap(wp: Waypoint): void {
   }
 }
 
+/**
+ * Many waypoints are about to be shown one by one (a file read): when they will take the map past
+ * the canvas threshold it switches now, so the first few hundred are not put on the map as DOM
+ * markers only to be taken off again. `settleWaypointDrawing` afterwards switches back if fewer came.
+ */
+export function expectShownWaypoints(count: number): void {
+  if (!onCanvas && map() && nextCanvasMode(false, shown.size + count)) enterCanvas();
+}
+
+export function settleWaypointDrawing(): void {
+  if (onCanvas && !nextCanvasMode(true, shown.size)) leaveCanvas();
+}
+
 /** The menu's move: on the canvas the marker is kept on the map until it has been dragged. */
 export function holdMarkerOnMap(wp: Waypoint): void {
   if (!onCanvas || !shown.has(wp)) return;
@@ -304,7 +317,7 @@ export function shownMarkerLabel(wp: Waypoint): string | null {
 }
 
 /** Rebuilds the capture circle (the old one removed); it is on the map only while the marker is. */
-export function updateWaypointCircle(wp: Waypoint): void {
+export function updateWaypointCircle(wp: Waypoint, settings?: DisplaySettings): void {
   const m = map();
   if (wp.view.circle) {
     wp.view.circle.remove();
@@ -312,19 +325,19 @@ export function updateWaypointCircle(wp: Waypoint): void {
   }
   const radius = wp.wpData.radius;
   if (!(typeof radius === 'number' && Number.isFinite(radius) && radius > 0)) return;
-  const circle = leaflet().circle([wp.wpData.lat, wp.wpData.lng], { ...circleStyle(wp.wpData), radius });
+  const circle = leaflet().circle([wp.wpData.lat, wp.wpData.lng], { ...circleStyle(wp.wpData, settings), radius });
   wp.view.circle = circle;
   if (m && isMarkerShown(wp)) circle.addTo(m);
 }
 
-/** Puts marker and circle on the map. */
-export function showWaypoint(wp: Waypoint): void {
+/** Puts marker and circle on the map (the circle coloured from `settings` when given, else from the controls). */
+export function showWaypoint(wp: Waypoint, settings?: DisplaySettings): void {
   const m = map();
   if (!m) return;
   ensureMarker(wp);
   placeOnMap(wp);
   applyDragState(wp);
-  updateWaypointCircle(wp);
+  updateWaypointCircle(wp, settings);
 }
 
 /** Takes marker, circle and an open popup off the map; the waypoint stays in the lists. */

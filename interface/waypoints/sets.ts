@@ -1,6 +1,7 @@
 // The set selector's buttons: new, show/hide, rename, delete, and choosing the active set.
 import { createWaypointSet, removeWaypointSetRecord, renameWaypointSetRecord, setActiveSet, setWaypointSetVisibility } from '../model';
 import { vmdConfirmDanger, vmdPrompt } from '../shell/dialog';
+import { readSettingsValues } from '../shell/settings-window';
 import { showToast } from '../shell/toast';
 import { hideWaypoint, showWaypoint } from './markers';
 import { targetSet, updateSetSelector, updateWptTable } from './table';
@@ -20,8 +21,9 @@ export function toggleSetVisibility(id?: unknown): void {
   if (!set) return;
   const visible = !set.visible;
   setWaypointSetVisibility(set.id, visible);
+  const settings = visible ? readSettingsValues() : undefined;
   for (const wp of set.waypoints) {
-    if (visible) showWaypoint(wp);
+    if (visible) showWaypoint(wp, settings);
     else hideWaypoint(wp);
   }
   updateSetSelector();

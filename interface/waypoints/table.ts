@@ -152,16 +152,21 @@ function keepRenderedTicks(): void {
   }
 }
 
-/** The window's slice of a long table: rows around the view, spacers for the rest. */
-function renderTableSlice(body: HTMLElement): void {
+/**
+ * The window's slice of a long table: rows around the view, spacers for the rest. The first
+ * rendered row is measured once; when the row height was guessed wrong the slice is rendered
+ * again at the same scroll place without asking the layout for it twice more.
+ */
+function renderTableSlice(body: HTMLElement, again?: { top: number | undefined }): void {
   const scroller = body.closest<HTMLElement>('.modal-body');
   let range: RowRange;
+  let top = again?.top;
   if (tableRows.length <= TABLE_WINDOW_MIN_ROWS) {
     range = { first: 0, end: tableRows.length };
   } else if (!scroller || scroller.clientHeight === 0) {
     range = { first: 0, end: Math.min(tableRows.length, TABLE_WINDOW_FIRST_ROWS) };
   } else {
-    const top = body.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
+    top ??= body.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
     range = visibleRowRange(tableRows.length, -top, scroller.clientHeight, rowHeight);
   }
   const children: HTMLTableRowElement[] = [];
@@ -175,11 +180,11 @@ function renderTableSlice(body: HTMLElement): void {
   if (range.end < tableRows.length) children.push(spacer((tableRows.length - range.end) * rowHeight));
   body.replaceChildren(...children);
   rendered = range;
-  if (tableRows.length > TABLE_WINDOW_MIN_ROWS && range.end > range.first) {
+  if (!again && tableRows.length > TABLE_WINDOW_MIN_ROWS && range.end > range.first) {
     const measured = (children[range.first > 0 ? 1 : 0] as HTMLElement).offsetHeight;
     if (measured > 0 && Math.abs(measured - rowHeight) >= 1) {
       rowHeight = measured;
-      renderTableSlice(body);
+      renderTableSlice(body, { top });
     }
   }
 }
