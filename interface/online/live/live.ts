@@ -138,9 +138,13 @@ export async function liveFetch(): Promise<void> {
   const health = liveState.health;
   const ticket = health.begin();
   let devices: LiveDevice[] | null = null;
+  const timing = liveState.timing;
   try {
     const answer = await liveRequest(LIVE_API, { timeoutMs: LIVE_DEVICE_TIMEOUT_MS });
+    const t0 = performance.now();
     devices = answer.ok ? readDeviceListBody(answer.body) : null;
+    timing.parseMs = answer.parseMs;
+    timing.readMs = performance.now() - t0;
   } catch {
     devices = null;
   }
@@ -153,6 +157,14 @@ export async function liveFetch(): Promise<void> {
     liveState.lastProcessMs = performance.now() - t0;
     liveState.pollsProcessed++;
     liveUpdateDot('ok');
+    // Until the frame showing this poll is drawn: style, layout and paint of what changed.
+    const poll = liveState.pollsProcessed;
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        timing.frameMs = performance.now() - t0;
+        timing.framePoll = poll;
+      }, 0),
+    );
     return;
   }
   health.fail(ticket);
@@ -173,6 +185,7 @@ export function liveGetActiveGroup(): LiveGroup | null {
 export function liveProcessDevices(): void {
   const now = Date.now();
   const filtered = filterDevicesByGroup(liveState.devices, liveGetActiveGroupId(), liveState.favoritesDoc, liveState.myDeviceIds);
+  const t0 = performance.now();
   if (liveState.isPolling) {
     const dimmed = liveState.health.inError;
     const updated = new Set<string>();
@@ -188,7 +201,10 @@ export function liveProcessDevices(): void {
     }
     for (const id of [...liveState.markers.keys()]) if (!updated.has(id)) liveRemoveMarker(id);
   }
+  const t1 = performance.now();
   liveRenderSidebar(filtered, now);
+  liveState.timing.markersMs = t1 - t0;
+  liveState.timing.listMs = performance.now() - t1;
   // A closed manager is drawn when it opens.
   if (isModalOpen('modal-live-groups')) renderLiveGroupsManager();
 }
@@ -408,6 +424,7 @@ export function getLivePollTiming() {
   return {
     polls: liveState.pollsProcessed,
     lastProcessMs: liveState.lastProcessMs,
+    ...liveState.timing,
     markers: liveState.markers.size,
     rows: document.getElementById('live-devices-list')?.childElementCount ?? 0,
   };

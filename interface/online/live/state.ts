@@ -41,6 +41,8 @@ export const liveState = {
   editorFormKey: undefined as string | undefined,
   lastProcessMs: 0,
   pollsProcessed: 0,
+  /** Parts of the last good poll, for the benchmark: JSON, records, markers, list, until drawn. */
+  timing: { parseMs: 0, readMs: 0, markersMs: 0, listMs: 0, frameMs: 0, framePoll: 0 },
 };
 
 export const LIVE_MY_TRAILS_KEY = 'vmd-live-my-trails';
