@@ -36,14 +36,18 @@ import {
 import {
   applyLiveMarkerSize,
   liveClearTrails,
+  liveCanvasStatus,
   liveDimMarkers,
+  liveMarkerMode,
+  liveMarkerReadout,
+  liveMarkersUpdated,
   liveRemoveAllMarkers,
   liveRemoveMarker,
   liveShowAll,
   liveUpdateMarker,
   liveZoomTo,
 } from './markers';
-import { drawLiveGroupSelect, liveRenderSidebar, liveUpdateDot, placeSidebarAtDefault, renderLiveStatusSelect } from './sidebar';
+import { drawLiveGroupSelect, liveListedCount, liveRenderSidebar, liveUpdateDot, placeSidebarAtDefault, renderLiveStatusSelect } from './sidebar';
 import {
   LIVE_ACTIVE_GROUP_KEY,
   LIVE_FAVORITES_CACHE_KEY,
@@ -189,6 +193,9 @@ export function liveProcessDevices(): void {
   if (liveState.isPolling) {
     const dimmed = liveState.health.inError;
     const updated = new Set<string>();
+    let placed = 0;
+    for (const d of filtered) if (hasPosition(d)) placed++;
+    liveMarkerMode(placed);
     for (const d of filtered) {
       if (!hasPosition(d)) continue;
       const id = liveMarkerId(d);
@@ -200,6 +207,7 @@ export function liveProcessDevices(): void {
       liveShowAll();
     }
     for (const id of [...liveState.markers.keys()]) if (!updated.has(id)) liveRemoveMarker(id);
+    liveMarkersUpdated();
   }
   const t1 = performance.now();
   liveRenderSidebar(filtered, now);
@@ -427,6 +435,7 @@ export function getLivePollTiming() {
     ...liveState.timing,
     markers: liveState.markers.size,
     rows: document.getElementById('live-devices-list')?.childElementCount ?? 0,
+    listed: liveListedCount(),
   };
 }
 
@@ -445,19 +454,9 @@ export function getLiveStatus() {
     activeGroupId: liveState.activeGroupId,
     favoritesVersion: liveState.favoritesDoc.version,
     groups: liveState.favoritesDoc.groups.map((g) => ({ id: g.id, name: g.name, members: g.members.slice() })),
-    markers: [...liveState.markers.entries()].map(([id, m]) => {
-      const el = m.marker.getElement();
-      const diamond = el?.querySelector<HTMLElement>('.live-diamond');
-      return {
-        id,
-        lat: m.marker.getLatLng().lat,
-        lng: m.marker.getLatLng().lng,
-        fill: diamond?.style.background ?? '',
-        glyph: el?.querySelector('.live-glyph')?.textContent ?? '',
-        label: el?.querySelector('.live-label')?.textContent ?? '',
-        opacity: m.marker.options.opacity ?? 1,
-      };
-    }),
+    markers: [...liveState.markers.entries()].map(([id, m]) => liveMarkerReadout(id, m)),
+    canvas: liveCanvasStatus(),
+    listed: liveListedCount(),
     rows: [...(list?.querySelectorAll<HTMLElement>('.live-row') ?? [])].map((r) => ({
       name: r.querySelector('.live-row-name')?.textContent ?? '',
       sub: r.querySelector('.live-row-sub')?.textContent ?? '',

@@ -6,9 +6,16 @@ import { createEmptyLiveFavoritesDocument, DEFAULT_FAVORITES_LIMITS, type LiveFa
 import { PollHealth } from './poll-health';
 
 export interface LiveMarker {
-  marker: Leaflet.Marker;
-  device: LiveDevice;
-  /** What the icon was drawn from; the icon is rebuilt only when it changes. */
+  /** The latest record, used by the popup and by redrawing after a size change. */
+  device: LiveDevice & { lat: number; lon: number };
+  /** Drawn at the error look's opacity. */
+  dimmed: boolean;
+  /**
+   * The map marker while it is on the map: always with few devices; with many only the one under
+   * the pointer (the rest are drawn on the canvas). Null while there is none.
+   */
+  marker: Leaflet.Marker | null;
+  /** What the marker's icon was drawn from; the icon is rebuilt only when it changes. */
   look: string;
 }
 
