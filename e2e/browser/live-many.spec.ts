@@ -1,7 +1,8 @@
 // The live panel with hundreds of devices: they are drawn on one canvas with the looks of their
 // DOM markers, the one under the pointer is its real marker with the popup, the list holds the
 // rows in view and its rows still lead to their devices, and failed polls dim the drawing.
-import { expect, test } from './fixtures';
+import path from 'node:path';
+import { expect, test, testOutputDir } from './fixtures';
 
 const COUNT = 400;
 const id = (i: number) => `SIM-${String(i + 1).padStart(3, '0')}`;
@@ -55,6 +56,7 @@ test('400 devices on one canvas keep their looks, popups and list links', async 
     .toBe(15);
   await expect.poll(async () => (await status()).canvas.drawn).toBeGreaterThan(50);
   const first = await status();
+  await page.screenshot({ path: path.join(testOutputDir(), 'live-many-canvas.png') });
   expect(first.canvas).toMatchObject({ onCanvas: true, lifted: null });
   expect(await page.locator('.live-icon').count()).toBe(0);
   const byId = Object.fromEntries(first.markers.map((m) => [m.id, m]));

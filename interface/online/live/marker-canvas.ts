@@ -18,14 +18,28 @@ function fontFamily(): string {
   return family || 'sans-serif';
 }
 
-const sprites = new Map<string, HTMLCanvasElement>();
+// Stamped as image bitmaps once made (copying a canvas into a canvas is slow in this engine);
+// until then the sprite's own canvas.
+const sprites = new Map<string, { canvas: HTMLCanvasElement; bitmap: ImageBitmap | null }>();
 
-/** The diamond bitmap: its side turned by 45° with the 2 px white border and the shadow, glyph upright. */
-function diamondSprite(look: LiveMarkerLook, g: MarkerGeometry, scale: number, family: string): HTMLCanvasElement {
+function diamondSprite(look: LiveMarkerLook, g: MarkerGeometry, scale: number, family: string): CanvasImageSource {
   const key = `${scale}|${g.diamond}|${g.glyph}|${look.fill}|${look.glyph}`;
   let sprite = sprites.get(key);
-  if (sprite) return sprite;
-  if (sprites.size > 500) sprites.clear();
+  if (!sprite) {
+    if (sprites.size > 500) sprites.clear();
+    const entry = { canvas: diamondCanvas(look, g, scale, family), bitmap: null as ImageBitmap | null };
+    globalThis.createImageBitmap?.(entry.canvas).then(
+      (bitmap) => (entry.bitmap = bitmap),
+      () => {},
+    );
+    sprites.set(key, entry);
+    sprite = entry;
+  }
+  return sprite.bitmap ?? sprite.canvas;
+}
+
+/** The diamond: its side turned by 45° with the 2 px white border and the shadow, glyph upright. */
+function diamondCanvas(look: LiveMarkerLook, g: MarkerGeometry, scale: number, family: string): HTMLCanvasElement {
   const size = spriteSize(g);
   const c = document.createElement('canvas');
   c.width = c.height = Math.ceil(size * scale);
@@ -50,9 +64,7 @@ function diamondSprite(look: LiveMarkerLook, g: MarkerGeometry, scale: number, f
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
   ctx.fillText(look.glyph, mid, mid + 0.5);
-  sprites.set(key, c);
-  sprite = c;
-  return sprite;
+  return c;
 }
 
 /** The turned square's diagonal and room for its shadow. */
@@ -148,7 +160,8 @@ export function createLiveCanvasLayer(source: LiveCanvasSource): LiveCanvasLayer
       const x = xs[i] - topLeft.x;
       const y = ys[i] - topLeft.y;
       ctx.globalAlpha = look.opacity;
-      ctx.drawImage(diamondSprite(look, g, scale, family), x - size / 2, y - size / 2, size, size);
+      // on whole pixels: a copy that needs no filtering
+      ctx.drawImage(diamondSprite(look, g, scale, family), Math.round(x - size / 2), Math.round(y - size / 2), size, size);
       if (!labelled[i]) continue;
       const nameY = y + nameTop + lineHeight / 2;
       ctx.font = labelFont;
