@@ -2,7 +2,8 @@
 // reporting every 2 s to the loopback velmora-server, polled by the panel every 4 s for
 // BENCH_LIVE_PANEL_MINUTES (default 10): the time each poll takes to update the markers and the
 // list (goal ≤ 50 ms) with its parts, the time until the frame showing it is drawn, per minute so
-// growth shows, and the resident memory of the host and its web process over time.
+// growth shows, the resident memory of the host and its web process over time, and at the end how
+// long a map move takes to be drawn.
 //   VELMORA_BUILD_DIR=build/test npx vite-node bench/live/panel.ts   (under xvfb-run and dbus-run-session)
 import { startApp } from '../../e2e/host/harness';
 import { hostMemory } from '../support/host-memory';
@@ -36,7 +37,7 @@ try {
      throw new Error('binding failed: ' + line());`,
   );
   await app.session.run(`app.closeModal('modal-sync'); await app.toggleLive();`);
-  interface Timing { polls: number; lastProcessMs: number; parseMs: number; readMs: number; markersMs: number; listMs: number; frameMs: number; framePoll: number; markers: number; rows: number }
+  interface Timing { polls: number; lastProcessMs: number; parseMs: number; readMs: number; markersMs: number; listMs: number; frameMs: number; framePoll: number; markers: number; listed: number; rows: number }
   interface Poll { minute: number; processMs: number; parseMs: number; readMs: number; markersMs: number; listMs: number; frameMs?: number }
   const polls: Poll[] = [];
   const mem: { minute: number; host: number; web: number }[] = [{ minute: 0, ...memory() }];
@@ -61,12 +62,24 @@ try {
     if (minute > mem[mem.length - 1].minute) mem.push({ minute, ...memory() });
   }
   mem.push({ minute: MINUTES, ...memory() });
+  // Still usable: a map move redrawn (the markers follow it), five times.
+  const moves = await app.session.run<number[]>(
+    `const m = app.getMapStatus();
+     const times = [];
+     for (let i = 0; i < 5; i++) {
+       const t0 = performance.now();
+       app.setMapView(m.center.lat + (i % 2 ? 0.002 : -0.002), m.center.lng, m.zoom, false);
+       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+       times.push(performance.now() - t0);
+     }
+     return times;`,
+  );
   const final = await app.session.run<Timing>('return app.getLivePollTiming();');
   const stats = (values: number[]) =>
     `median ${percentile(values, 0.5).toFixed(1)} ms, p99 ${percentile(values, 0.99).toFixed(1)} ms, max ${Math.max(...values).toFixed(1)} ms`;
   const of = (k: keyof Poll, list = polls) => list.map((p) => p[k]).filter((v): v is number => typeof v === 'number');
   const whole = polls.map((p) => p.parseMs + p.readMs + p.processMs);
-  console.log(`live panel: ${DEVICES} devices, ${MINUTES} min, ${polls.length} polls processed, ${final.markers} markers and ${final.rows} list rows at the end`);
+  console.log(`live panel: ${DEVICES} devices, ${MINUTES} min, ${polls.length} polls processed, ${final.markers} markers, ${final.listed} listed and ${final.rows} list rows in the document at the end`);
   console.log(`  update per poll (markers and list): ${stats(of('processMs'))} (goal ≤ ${GOAL_MS} ms: median ${(percentile(of('processMs'), 0.5) / GOAL_MS).toFixed(2)} of it)`);
   console.log(`    of it markers ${stats(of('markersMs'))}; list ${stats(of('listMs'))}`);
   console.log(`  before it: JSON ${stats(of('parseMs'))}; device records ${stats(of('readMs'))}`);
@@ -76,6 +89,7 @@ try {
     const list = polls.filter((p) => p.minute === minute);
     if (list.length) console.log(`  minute ${minute + 1}: update median ${percentile(of('processMs', list), 0.5).toFixed(1)} ms, max ${Math.max(...of('processMs', list)).toFixed(1)} ms; to the frame median ${percentile(of('frameMs', list), 0.5).toFixed(1)} ms; ${list.length} polls`);
   }
+  console.log(`  a map move until drawn: median ${percentile(moves, 0.5).toFixed(1)} ms, max ${Math.max(...moves).toFixed(1)} ms over ${moves.length} moves`);
   console.log(`  memory (host / web process, MiB): ${mem.map((m) => `${m.minute} min ${m.host.toFixed(0)} / ${m.web.toFixed(0)}`).join(', ')}`);
 } finally {
   await app.stop();

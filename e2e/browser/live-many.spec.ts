@@ -1,15 +1,17 @@
 // The live panel with hundreds of devices: they are drawn on one canvas with the looks of their
 // DOM markers, the one under the pointer is its real marker with the popup, the list holds the
-// rows in view and its rows still lead to their devices, and failed polls dim the drawing.
+// rows in view and its rows still lead to their devices, failed polls dim the drawing, and few
+// devices are DOM markers again.
 import path from 'node:path';
 import { expect, test, testOutputDir } from './fixtures';
 
 const COUNT = 400;
+let served = COUNT;
 const id = (i: number) => `SIM-${String(i + 1).padStart(3, '0')}`;
 
 /** A 20 × 20 grid 0.004° apart; every fifth is SOS, every seventh races, every ninth is 10 min silent. */
 function deviceList(now: number) {
-  return Array.from({ length: COUNT }, (_, i) => {
+  return Array.from({ length: served }, (_, i) => {
     const silent = i % 9 === 4;
     return {
       uniqueId: id(i),
@@ -123,4 +125,10 @@ test('400 devices on one canvas keep their looks, popups and list links', async 
   failing = false;
   await expect.poll(async () => (await status()).dot, { timeout: 10000 }).toContain('ok');
   expect((await status()).markers.every((m) => m.opacity === 1)).toBe(true);
+
+  // down to a few: DOM markers again, one per device
+  served = 150;
+  await expect.poll(async () => (await status()).canvas.onCanvas, { timeout: 10000 }).toBe(false);
+  await expect(icon).toHaveCount(150);
+  expect((await status()).markers.every((m) => m.drawn === 'marker')).toBe(true);
 });

@@ -28,9 +28,9 @@ export function liveMarkerLook(d: LiveDevice, now: number, dimmed: boolean, g: M
   };
 }
 
-/** A look as one text, so a marker is redrawn only when it changes. */
+/** What a marker's icon shows as one text, so the icon is rebuilt only when it changes (opacity is the marker's). */
 export function lookKey(look: LiveMarkerLook, g: MarkerGeometry): string {
-  return [look.fill, look.glyph, look.glyphPx, look.label, look.speed, look.opacity, g.diamond, g.label].join('|');
+  return [look.fill, look.glyph, look.glyphPx, look.label, look.speed, g.diamond, g.label].join('|');
 }
 
 /** "#AB47BC" as a style reads it back ("rgb(171, 71, 188)"); other texts unchanged. */
