@@ -16,6 +16,8 @@ export interface LiveAnswer {
   body: unknown;
   /** The body as text (GPX data is no JSON). */
   text: string;
+  /** Time spent reading the JSON (the benchmark reports it). */
+  parseMs: number;
 }
 
 export interface LiveRequest {
@@ -44,12 +46,13 @@ export async function liveRequest(path: string, request: LiveRequest = {}): Prom
   const response = await fetch(url, init);
   const text = await response.text();
   let body: unknown = undefined;
+  const t0 = performance.now();
   try {
     body = text ? JSON.parse(text) : undefined;
   } catch {
     body = undefined;
   }
-  return { status: response.status, ok: response.ok, body, text };
+  return { status: response.status, ok: response.ok, body, text, parseMs: performance.now() - t0 };
 }
 
 export function answerFlag(body: unknown, name: string): unknown {

@@ -140,14 +140,37 @@ export function liveMarkerGeometry(markerSize: unknown, labelSize: unknown): Mar
   };
 }
 
-/** The list order: recent reports first, then by name (Russian collation). */
 const collator = new Intl.Collator('ru');
 
-export function sortForList(devices: readonly LiveDevice[], now: number): LiveDevice[] {
-  return devices
-    .filter(hasPosition)
-    .map((d) => ({ d, recent: isRecent(d, now) }))
-    .sort((a, b) => (a.recent === b.recent ? collator.compare(a.d.name, b.d.name) : a.recent ? -1 : 1))
+/**
+ * Ranks of names in Russian collation, held across polls: the names of thousands of devices
+ * rarely change, and comparing them with the collator costs more than the rest of the list. Names
+ * the collator counts as equal share a rank. A new name re-ranks the names of that poll only, so
+ * the table never outgrows the list.
+ */
+export class NameRanks {
+  private ranks = new Map<string, number>();
+
+  of(devices: readonly LiveDevice[]): Map<string, number> {
+    if (devices.every((d) => this.ranks.has(d.name))) return this.ranks;
+    const names = [...new Set(devices.map((d) => d.name))].sort(collator.compare);
+    this.ranks = new Map();
+    let rank = 0;
+    names.forEach((name, i) => {
+      if (i > 0 && collator.compare(names[i - 1], name) !== 0) rank++;
+      this.ranks.set(name, rank);
+    });
+    return this.ranks;
+  }
+}
+
+/** The list order: recent reports first, then by name (Russian collation). */
+export function sortForList(devices: readonly LiveDevice[], now: number, names: NameRanks = new NameRanks()): LiveDevice[] {
+  const shown = devices.filter(hasPosition);
+  const ranks = names.of(shown);
+  return shown
+    .map((d) => ({ d, key: (isRecent(d, now) ? 0 : 1) * 1e9 + ranks.get(d.name)! }))
+    .sort((a, b) => a.key - b.key)
     .map((e) => e.d);
 }
 

@@ -15,7 +15,7 @@ export {
   toggleLive,
   toggleLiveMyTrails,
 } from './live';
-export { liveShowAll } from './markers';
+export { liveMarkerPixel, liveShowAll } from './markers';
 export { livePickGroupColor, renderLiveGroupPalette } from './groups-window';
 export { setLiveIdentitySource } from './identity';
 export type { LiveIdentity } from './identity';

@@ -36,14 +36,18 @@ import {
 import {
   applyLiveMarkerSize,
   liveClearTrails,
+  liveCanvasStatus,
   liveDimMarkers,
+  liveMarkerMode,
+  liveMarkerReadout,
+  liveMarkersUpdated,
   liveRemoveAllMarkers,
   liveRemoveMarker,
   liveShowAll,
   liveUpdateMarker,
   liveZoomTo,
 } from './markers';
-import { drawLiveGroupSelect, liveRenderSidebar, liveUpdateDot, placeSidebarAtDefault, renderLiveStatusSelect } from './sidebar';
+import { drawLiveGroupSelect, liveListedCount, liveRenderSidebar, liveUpdateDot, placeSidebarAtDefault, renderLiveStatusSelect } from './sidebar';
 import {
   LIVE_ACTIVE_GROUP_KEY,
   LIVE_FAVORITES_CACHE_KEY,
@@ -138,9 +142,13 @@ export async function liveFetch(): Promise<void> {
   const health = liveState.health;
   const ticket = health.begin();
   let devices: LiveDevice[] | null = null;
+  const timing = liveState.timing;
   try {
     const answer = await liveRequest(LIVE_API, { timeoutMs: LIVE_DEVICE_TIMEOUT_MS });
+    const t0 = performance.now();
     devices = answer.ok ? readDeviceListBody(answer.body) : null;
+    timing.parseMs = answer.parseMs;
+    timing.readMs = performance.now() - t0;
   } catch {
     devices = null;
   }
@@ -153,6 +161,14 @@ export async function liveFetch(): Promise<void> {
     liveState.lastProcessMs = performance.now() - t0;
     liveState.pollsProcessed++;
     liveUpdateDot('ok');
+    // Until the frame showing this poll is drawn: style, layout and paint of what changed.
+    const poll = liveState.pollsProcessed;
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        timing.frameMs = performance.now() - t0;
+        timing.framePoll = poll;
+      }, 0),
+    );
     return;
   }
   health.fail(ticket);
@@ -173,9 +189,13 @@ export function liveGetActiveGroup(): LiveGroup | null {
 export function liveProcessDevices(): void {
   const now = Date.now();
   const filtered = filterDevicesByGroup(liveState.devices, liveGetActiveGroupId(), liveState.favoritesDoc, liveState.myDeviceIds);
+  const t0 = performance.now();
   if (liveState.isPolling) {
     const dimmed = liveState.health.inError;
     const updated = new Set<string>();
+    let placed = 0;
+    for (const d of filtered) if (hasPosition(d)) placed++;
+    liveMarkerMode(placed);
     for (const d of filtered) {
       if (!hasPosition(d)) continue;
       const id = liveMarkerId(d);
@@ -187,8 +207,12 @@ export function liveProcessDevices(): void {
       liveShowAll();
     }
     for (const id of [...liveState.markers.keys()]) if (!updated.has(id)) liveRemoveMarker(id);
+    liveMarkersUpdated();
   }
+  const t1 = performance.now();
   liveRenderSidebar(filtered, now);
+  liveState.timing.markersMs = t1 - t0;
+  liveState.timing.listMs = performance.now() - t1;
   // A closed manager is drawn when it opens.
   if (isModalOpen('modal-live-groups')) renderLiveGroupsManager();
 }
@@ -408,8 +432,10 @@ export function getLivePollTiming() {
   return {
     polls: liveState.pollsProcessed,
     lastProcessMs: liveState.lastProcessMs,
+    ...liveState.timing,
     markers: liveState.markers.size,
     rows: document.getElementById('live-devices-list')?.childElementCount ?? 0,
+    listed: liveListedCount(),
   };
 }
 
@@ -428,19 +454,9 @@ export function getLiveStatus() {
     activeGroupId: liveState.activeGroupId,
     favoritesVersion: liveState.favoritesDoc.version,
     groups: liveState.favoritesDoc.groups.map((g) => ({ id: g.id, name: g.name, members: g.members.slice() })),
-    markers: [...liveState.markers.entries()].map(([id, m]) => {
-      const el = m.marker.getElement();
-      const diamond = el?.querySelector<HTMLElement>('.live-diamond');
-      return {
-        id,
-        lat: m.marker.getLatLng().lat,
-        lng: m.marker.getLatLng().lng,
-        fill: diamond?.style.background ?? '',
-        glyph: el?.querySelector('.live-glyph')?.textContent ?? '',
-        label: el?.querySelector('.live-label')?.textContent ?? '',
-        opacity: m.marker.options.opacity ?? 1,
-      };
-    }),
+    markers: [...liveState.markers.entries()].map(([id, m]) => liveMarkerReadout(id, m)),
+    canvas: liveCanvasStatus(),
+    listed: liveListedCount(),
     rows: [...(list?.querySelectorAll<HTMLElement>('.live-row') ?? [])].map((r) => ({
       name: r.querySelector('.live-row-name')?.textContent ?? '',
       sub: r.querySelector('.live-row-sub')?.textContent ?? '',

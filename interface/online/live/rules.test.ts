@@ -9,6 +9,7 @@ import {
   liveMarkerId,
   readDeviceListBody,
   readLiveDevice,
+  NameRanks,
   sortForList,
   type LiveDevice,
 } from './devices';
@@ -99,6 +100,16 @@ describe('age, colour and label rules', () => {
     expect(sortForList(list, NOW).map((d) => d.name)).toEqual(['Вера', 'Яков', 'Анна', 'Борис']);
     expect(liveHeaderText(list, NOW, false)).toBe('Участники (2/5)');
     expect(liveHeaderText([], NOW, true)).toBe('Мои устройства (0/0)');
+  });
+
+  it('keeps the name order right across polls whose names come and go', () => {
+    const ranks = new NameRanks();
+    const poll = (...names: string[]) => sortForList(names.map((name, i) => device({ uniqueId: `u${i}`, name })), NOW, ranks).map((d) => d.name);
+    expect(poll('Яков', 'Анна')).toEqual(['Анна', 'Яков']);
+    // a new name between the held ones, and one that is gone
+    expect(poll('Яков', 'Борис', 'ёж', 'Анна')).toEqual(['Анна', 'Борис', 'ёж', 'Яков']);
+    expect(poll('Яков', 'Вера')).toEqual(['Вера', 'Яков']);
+    expect(poll('Борис', 'Яков', 'Борис')).toEqual(['Борис', 'Борис', 'Яков']);
   });
 });
 

@@ -6,9 +6,16 @@ import { createEmptyLiveFavoritesDocument, DEFAULT_FAVORITES_LIMITS, type LiveFa
 import { PollHealth } from './poll-health';
 
 export interface LiveMarker {
-  marker: Leaflet.Marker;
-  device: LiveDevice;
-  /** What the icon was drawn from; the icon is rebuilt only when it changes. */
+  /** The latest record, used by the popup and by redrawing after a size change. */
+  device: LiveDevice & { lat: number; lon: number };
+  /** Drawn at the error look's opacity. */
+  dimmed: boolean;
+  /**
+   * The map marker while it is on the map: always with few devices; with many only the one under
+   * the pointer (the rest are drawn on the canvas). Null while there is none.
+   */
+  marker: Leaflet.Marker | null;
+  /** What the marker's icon was drawn from; the icon is rebuilt only when it changes. */
   look: string;
 }
 
@@ -41,6 +48,8 @@ export const liveState = {
   editorFormKey: undefined as string | undefined,
   lastProcessMs: 0,
   pollsProcessed: 0,
+  /** Parts of the last good poll, for the benchmark: JSON, records, markers, list, until drawn. */
+  timing: { parseMs: 0, readMs: 0, markersMs: 0, listMs: 0, frameMs: 0, framePoll: 0 },
 };
 
 export const LIVE_MY_TRAILS_KEY = 'vmd-live-my-trails';
