@@ -17,6 +17,8 @@ export interface RrTimeOptions {
   times?: ArrayLike<number>;
   /** Zone for times written without one; the computer's by default. */
   timeZoneOffset?: RrTimeZoneOffset;
+  /** Step distances of all points (`rrStepDistances`), when the caller has them already. */
+  steps?: ArrayLike<number>;
 }
 
 /** Label of a checkpoint: the route's own, or КП<index + 1> when it is empty. */
@@ -43,6 +45,17 @@ function usablePoint(p: LatLngLike | null | undefined): p is LatLngLike {
 /** Distance that is NaN when either position is unusable (so it is never "inside" anything). */
 function distanceOrNaN(a: LatLngLike | null | undefined, b: LatLngLike | null | undefined): number {
   return usablePoint(a) && usablePoint(b) ? distanceMeters(a, b) : NaN;
+}
+
+/**
+ * Metres from each point to the one before it (0 for the first), NaN where either position is
+ * unusable: the legs, the overall slice and the presentation all walk the same steps.
+ */
+export function rrStepDistances(track: Track): Float64Array {
+  const points = Array.isArray(track?.points) ? track.points : [];
+  const out = new Float64Array(points.length);
+  for (let i = 1; i < points.length; i++) out[i] = distanceOrNaN(points[i - 1], points[i]);
+  return out;
 }
 
 /**
@@ -118,6 +131,7 @@ function finite(value: unknown): value is number {
 export function rrAnalyzeSlice(track: Track, from: number, to: number, options: RrTimeOptions = {}): RrSliceStats {
   const points = Array.isArray(track?.points) ? track.points : [];
   const timeAt = timeReader(track, options);
+  const steps = options.steps?.length === points.length ? options.steps : null;
   const a = Number.isInteger(from) ? from : 0;
   const b = Number.isInteger(to) ? to : -1;
   let dist = 0;
@@ -149,7 +163,7 @@ export function rrAnalyzeSlice(track: Track, from: number, to: number, options: 
   let prevTime = first - 1 < points.length ? timeAt(first - 1) : null;
   for (let i = first; i <= last; i++) {
     const time = timeAt(i);
-    const step = distanceOrNaN(points[i - 1], points[i]);
+    const step = steps ? steps[i] : distanceOrNaN(points[i - 1], points[i]);
     const stepDist = Number.isFinite(step) ? step : 0;
     dist += stepDist;
 
