@@ -12,6 +12,26 @@ export const RR_PATH_Z = 410;
 const WEIGHT = 5;
 const OPACITY = 0.85;
 
+const MAX_LAT = 85.0511287798;
+
+/**
+ * Zoom-0 pixels of a position in `crs`. The web map's spherical Mercator is worked out here:
+ * Leaflet's own path made two objects per point, a good part of a long race's render.
+ */
+function zoomZeroProjection(crs: Leaflet.CRS): (lat: number, lng: number) => { x: number; y: number } {
+  const L = leaflet();
+  if (crs !== L.CRS.EPSG3857) return (lat, lng) => crs.latLngToPoint(L.latLng(lat, lng), 0);
+  const size = crs.scale(0);
+  const d = Math.PI / 180;
+  const out = { x: 0, y: 0 };
+  return (lat, lng) => {
+    const s = Math.sin(Math.max(Math.min(MAX_LAT, lat), -MAX_LAT) * d);
+    out.x = size * (0.5 + lng / 360);
+    out.y = size * (0.5 - Math.log((1 + s) / (1 - s)) / (4 * Math.PI));
+    return out;
+  };
+}
+
 export function createRacePathCanvas(points: readonly { lat: number; lng: number }[], start: number, groups: readonly RrPathColorGroup[]): ViewCanvasLayer {
   let geo: RrPathGeometry | null = null;
   let geoCrs: Leaflet.CRS | null = null;
@@ -23,8 +43,7 @@ export function createRacePathCanvas(points: readonly { lat: number; lng: number
     draw({ ctx, topLeft, width, height }, map) {
       const crs = map.options.crs!;
       if (!geo || geoCrs !== crs) {
-        const L = leaflet();
-        geo = rrPathGeometry(points, start, groups, (lat, lng) => crs.latLngToPoint(L.latLng(lat, lng), 0));
+        geo = rrPathGeometry(points, start, groups, zoomZeroProjection(crs));
         geoCrs = crs;
       }
       const origin = map.getPixelOrigin();
