@@ -1,7 +1,8 @@
 // Large data in the real host (WebKitGTK under Xvfb), each scenario printed against its goal, the peer
 // tool (GPSBabel) timed in the same run:
 //   waypoints  a GPX of 5,000 waypoints dropped on the map: until the toast, the markers and the table
-//              are shown, and the longest time the page's event loop was blocked meanwhile
+//              are shown, the longest time the page's event loop was blocked meanwhile, then the waypoint
+//              canvas draw after pans at zoom 9 (all in view) and 12
 //   track-pan  a 200,000-point track: pans at zoom 16 (median, p99) and zoom changes at zoom 12
 //   session    10,000 waypoints and 50 tracks × 10,000 points: save to session.json (collect + file)
 //              and the start-up restore (read + apply + drawn), also through a real restart
