@@ -1,6 +1,6 @@
 // Matching a timed track against a checkpoint route and the figures of a stretch of track.
 // Pure functions of the records they are given: no DOM, no map, no module state.
-import { defaultCheckpointLabel, distanceMeters, getRoutePointRadius } from '../model';
+import { defaultCheckpointLabel, distanceMeters, EARTH_RADIUS_M, getRoutePointRadius } from '../model';
 import type { LatLngLike, Route, Track, TrackPointData, Waypoint } from '../model';
 import { rrPointTime } from './time';
 import type { RrCheckpointResult, RrSliceStats, RrStop, RrTimeZoneOffset } from './types';
@@ -37,6 +37,8 @@ function timeReader(track: Track, options: RrTimeOptions): (i: number) => number
   }
   return (i) => rrPointTime(track, i, timeZoneOffset);
 }
+
+const DEG = 180 / Math.PI;
 
 function usablePoint(p: LatLngLike | null | undefined): p is LatLngLike {
   return !!p && Number.isFinite(p.lat) && Number.isFinite(p.lng);
@@ -87,10 +89,17 @@ export function rrMatchTrackToRoute(
     let best = -1;
     let bestDist = Infinity;
     if (usablePoint(cp)) {
+      // a point farther north or south than the radius is outside whatever its longitude: most
+      // points of a long track are told so without the great-circle distance
+      const latReach = (radius / EARTH_RADIUS_M) * DEG * (1 + 1e-9);
+      const within = (p: LatLngLike | null | undefined): number => {
+        if (!usablePoint(p) || !(Math.abs(p.lat - cp.lat) <= latReach)) return NaN;
+        return distanceMeters(p, cp);
+      };
       let i = search;
-      while (i < points.length && !(distanceOrNaN(points[i], cp) < radius)) i++;
+      while (i < points.length && !(within(points[i]) < radius)) i++;
       for (; i < points.length; i++) {
-        const d = distanceOrNaN(points[i], cp);
+        const d = within(points[i]);
         if (!(d < radius)) break;
         if (d < bestDist) {
           best = i;
