@@ -47,13 +47,24 @@ export function createRacePathCanvas(points: readonly { lat: number; lng: number
         geoCrs = crs;
       }
       const origin = map.getPixelOrigin();
+      // the canvas and the line's reach beyond it, in degrees
+      const a = map.layerPointToLatLng([topLeft.x - WEIGHT, topLeft.y - WEIGHT]);
+      const b = map.layerPointToLatLng([topLeft.x + width + WEIGHT, topLeft.y + height + WEIGHT]);
       ctx.lineWidth = WEIGHT;
       ctx.lineCap = 'round';
       ctx.lineJoin = 'round';
       ctx.globalAlpha = OPACITY;
       rrPathDraw(
         geo,
-        { factor: crs.scale(map.getZoom()) / crs.scale(0), offsetX: origin.x + topLeft.x, offsetY: origin.y + topLeft.y, width, height, margin: WEIGHT },
+        {
+          factor: crs.scale(map.getZoom()) / crs.scale(0),
+          offsetX: origin.x + topLeft.x,
+          offsetY: origin.y + topLeft.y,
+          south: Math.min(a.lat, b.lat),
+          north: Math.max(a.lat, b.lat),
+          west: Math.min(a.lng, b.lng),
+          east: Math.max(a.lng, b.lng),
+        },
         {
           begin: (color) => {
             ctx.strokeStyle = color;

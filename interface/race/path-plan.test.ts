@@ -4,11 +4,32 @@ import { rrPathDraw, rrPathGeometry, type RrPathColorGroup, type RrPathView } fr
 // zoom-0 pixels straight from the numbers: x = lng, y = lat
 const flat = (lat: number, lng: number) => ({ x: lng, y: lat });
 
-function record(groups: RrPathColorGroup[], pts: { lat: number; lng: number }[], view: Partial<RrPathView>, start = 0): string[] {
+interface Canvas {
+  factor: number;
+  offsetX: number;
+  offsetY: number;
+  width: number;
+  height: number;
+  /** The line's reach beyond the canvas, in its pixels. */
+  margin: number;
+}
+
+function record(groups: RrPathColorGroup[], pts: { lat: number; lng: number }[], canvas: Partial<Canvas>, start = 0): string[] {
   const out: string[] = [];
+  const c: Canvas = { factor: 1, offsetX: 0, offsetY: 0, width: 1000, height: 1000, margin: 0, ...canvas };
   const geo = rrPathGeometry(pts, start, groups, flat);
-  rrPathDraw(geo, { factor: 1, offsetX: 0, offsetY: 0, width: 1000, height: 1000, margin: 0, ...view }, {
-    begin: (c) => out.push(c),
+  // the canvas in degrees, as the map layer gives it
+  const view: RrPathView = {
+    factor: c.factor,
+    offsetX: c.offsetX,
+    offsetY: c.offsetY,
+    west: (c.offsetX - c.margin) / c.factor,
+    east: (c.offsetX + c.width + c.margin) / c.factor,
+    south: (c.offsetY - c.margin) / c.factor,
+    north: (c.offsetY + c.height + c.margin) / c.factor,
+  };
+  rrPathDraw(geo, view, {
+    begin: (col) => out.push(col),
     moveTo: (x, y) => out.push(`M${x},${y}`),
     lineTo: (x, y) => out.push(`L${x},${y}`),
     end: () => out.push('S'),
@@ -51,6 +72,18 @@ describe('race path drawing', () => {
     expect(drawn.map((s) => Number(s.slice(1).split(',')[0]).toFixed(1))).toEqual(['0.0', '1.2', '1.5', '2.7', '3.0']);
     // closer in, every point is a pixel apart and drawn
     expect(record(groups, pts, { factor: 10 }).filter((s) => s.startsWith('L'))).toHaveLength(10);
+  });
+
+  it('projects only the points of chunks in view, each once', () => {
+    const pts = row(16, 10);
+    const groups = [{ color: 'c', parts: [[0, 5], [10, 15]] as [number, number][] }];
+    const seen: number[] = [];
+    const geo = rrPathGeometry(pts, 0, groups, (lat, lng) => (seen.push(lng), { x: lng, y: lat }));
+    const sink = { begin() {}, moveTo() {}, lineTo() {}, end() {} };
+    const view = { factor: 1, offsetX: 0, offsetY: 0, west: 0, east: 60, south: 0, north: 20 };
+    rrPathDraw(geo, view, sink);
+    rrPathDraw(geo, { ...view, factor: 4 }, sink);
+    expect(seen).toEqual([0, 10, 20, 30, 40, 50]);
   });
 
   it('breaks the line at a point without a position, and draws from the race start', () => {

@@ -1,6 +1,7 @@
-// The coloured race path as drawing steps, without a map or a canvas: the race range projected
-// once (zoom-0 pixels, kept with a box per chunk), and per draw the chunks in view scaled to the
-// zoom, each colour as one path, points closer than a pixel to the last one kept left out.
+// The coloured race path as drawing steps, without a map or a canvas: a box per chunk in
+// degrees, and per draw the chunks in view as canvas pixels, each colour as one path, points
+// closer than a pixel to the last one kept left out. A point is projected (to zoom-0 pixels)
+// the first time a draw needs it, then kept: a long race is mostly off the view.
 
 /** Chunks of one colour, as range positions (0 = the race start point), both ends included. */
 export interface RrPathColorGroup {
@@ -9,16 +10,20 @@ export interface RrPathColorGroup {
 }
 
 export interface RrPathGeometry {
-  /** Zoom-0 pixels per range position; NaN where the point has no position. */
+  /** Positions of the race range; NaN for a point without one. */
+  lats: Float64Array;
+  lngs: Float64Array;
+  /** Zoom-0 pixels per range position, NaN until projected. */
   xs: Float64Array;
   ys: Float64Array;
+  project: (lat: number, lng: number) => { x: number; y: number };
   /** Colours in the order they are drawn, each with its chunks in range order. */
   groups: readonly RrPathColorGroup[];
-  /** Per chunk of `groups` (flattened in the same order): min x, min y, max x, max y at zoom 0. */
+  /** Per chunk of `groups` (flattened in the same order): south, west, north, east in degrees. */
   boxes: Float64Array;
 }
 
-/** Projects the race range of `points` (from `start`) once. */
+/** The race range of `points` (from `start`) with its chunk boxes; `project` gives zoom-0 pixels. */
 export function rrPathGeometry(
   points: readonly { lat: number; lng: number }[],
   start: number,
@@ -31,39 +36,38 @@ export function rrPathGeometry(
     count += g.parts.length;
     for (const [, to] of g.parts) n = Math.max(n, to + 1);
   }
-  const xs = new Float64Array(n).fill(Number.NaN);
-  const ys = new Float64Array(n).fill(Number.NaN);
+  const lats = new Float64Array(n).fill(Number.NaN);
+  const lngs = new Float64Array(n).fill(Number.NaN);
   for (let k = 0; k < n; k++) {
     const p = points[start + k];
     if (!p || !Number.isFinite(p.lat) || !Number.isFinite(p.lng)) continue;
-    const at = project(p.lat, p.lng);
-    xs[k] = at.x;
-    ys[k] = at.y;
+    lats[k] = p.lat;
+    lngs[k] = p.lng;
   }
   const boxes = new Float64Array(count * 4);
   let b = 0;
   for (const g of groups) {
     for (const [from, to] of g.parts) {
-      let x0 = Infinity;
-      let y0 = Infinity;
-      let x1 = -Infinity;
-      let y1 = -Infinity;
+      let s = Infinity;
+      let w = Infinity;
+      let north = -Infinity;
+      let e = -Infinity;
       for (let k = from; k <= to; k++) {
-        const x = xs[k];
-        const y = ys[k];
-        if (Number.isNaN(x)) continue;
-        if (x < x0) x0 = x;
-        if (x > x1) x1 = x;
-        if (y < y0) y0 = y;
-        if (y > y1) y1 = y;
+        const lat = lats[k];
+        const lng = lngs[k];
+        if (Number.isNaN(lat)) continue;
+        if (lat < s) s = lat;
+        if (lat > north) north = lat;
+        if (lng < w) w = lng;
+        if (lng > e) e = lng;
       }
-      boxes[b++] = x0;
-      boxes[b++] = y0;
-      boxes[b++] = x1;
-      boxes[b++] = y1;
+      boxes[b++] = s;
+      boxes[b++] = w;
+      boxes[b++] = north;
+      boxes[b++] = e;
     }
   }
-  return { xs, ys, groups, boxes };
+  return { lats, lngs, xs: new Float64Array(n).fill(Number.NaN), ys: new Float64Array(n).fill(Number.NaN), project, groups, boxes };
 }
 
 export interface RrPathView {
@@ -72,10 +76,11 @@ export interface RrPathView {
   /** Subtracted from a scaled point to get a canvas point. */
   offsetX: number;
   offsetY: number;
-  width: number;
-  height: number;
-  /** Reach of the line beyond its points (half its width and the round cap). */
-  margin: number;
+  /** The canvas and the line's reach beyond it, in degrees. */
+  south: number;
+  west: number;
+  north: number;
+  east: number;
 }
 
 export interface RrPathSink {
@@ -88,13 +93,8 @@ export interface RrPathSink {
 
 /** Feeds the chunks in view to `sink`, colour by colour, in canvas pixels. */
 export function rrPathDraw(geo: RrPathGeometry, view: RrPathView, sink: RrPathSink): void {
-  const { xs, ys, boxes } = geo;
-  const { factor: f, offsetX: ox, offsetY: oy, margin: m } = view;
-  // the view in zoom-0 pixels, for the chunk boxes
-  const vx0 = (ox - m) / f;
-  const vy0 = (oy - m) / f;
-  const vx1 = (ox + view.width + m) / f;
-  const vy1 = (oy + view.height + m) / f;
+  const { lats, lngs, xs, ys, boxes, project } = geo;
+  const { factor: f, offsetX: ox, offsetY: oy } = view;
   let b = 0;
   for (const group of geo.groups) {
     let begun = false;
@@ -103,12 +103,12 @@ export function rrPathDraw(geo: RrPathGeometry, view: RrPathView, sink: RrPathSi
     let lx = 0;
     let ly = 0;
     for (const [from, to] of group.parts) {
-      const x0 = boxes[b];
-      const y0 = boxes[b + 1];
-      const x1 = boxes[b + 2];
-      const y1 = boxes[b + 3];
+      const s = boxes[b];
+      const w = boxes[b + 1];
+      const n = boxes[b + 2];
+      const e = boxes[b + 3];
       b += 4;
-      if (!(x1 >= vx0 && x0 <= vx1 && y1 >= vy0 && y0 <= vy1)) {
+      if (!(n >= view.south && s <= view.north && e >= view.west && w <= view.east)) {
         end = -1;
         continue;
       }
@@ -119,12 +119,16 @@ export function rrPathDraw(geo: RrPathGeometry, view: RrPathView, sink: RrPathSi
       // a chunk following the last one drawn of its colour goes on in the same subpath
       let open = end === from && end >= 0;
       for (let k = from; k <= to; k++) {
-        const rx = xs[k];
-        if (Number.isNaN(rx)) {
+        if (Number.isNaN(lats[k])) {
           open = false;
           continue;
         }
-        const x = rx * f - ox;
+        if (Number.isNaN(xs[k])) {
+          const at = project(lats[k], lngs[k]);
+          xs[k] = at.x;
+          ys[k] = at.y;
+        }
+        const x = xs[k] * f - ox;
         const y = ys[k] * f - oy;
         if (!open) {
           sink.moveTo(x, y);
