@@ -1,6 +1,7 @@
 // The report's coloured race path on a canvas of its own: as Leaflet polylines a 100,000-point
 // race was most of the report's render (every point projected and clipped per line, per draw).
-// Here the range is projected once and each draw scales it; the path takes no pointer events.
+// Here a point is projected once, when a draw first needs it, and scaled per draw; the path takes
+// no pointer events.
 import type * as Leaflet from 'leaflet';
 import { leaflet } from '../maps/leaflet-global';
 import { createViewCanvasLayer, type ViewCanvasLayer } from '../maps/view-canvas';
