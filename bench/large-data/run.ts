@@ -1,7 +1,8 @@
 // Large data in the real host (WebKitGTK under Xvfb), each scenario printed against its goal, the peer
 // tool (GPSBabel) timed in the same run:
 //   waypoints  a GPX of 5,000 waypoints dropped on the map: until the toast, the markers and the table
-//              are shown, and the longest time the page's event loop was blocked meanwhile
+//              are shown, the longest time the page's event loop was blocked meanwhile, then the waypoint
+//              canvas draw after pans at zoom 9 (all in view) and 12
 //   track-pan  a 200,000-point track: pans at zoom 16 (median, p99) and zoom changes at zoom 12
 //   session    10,000 waypoints and 50 tracks × 10,000 points: save to session.json (collect + file)
 //              and the start-up restore (read + apply + drawn), also through a real restart
@@ -106,6 +107,23 @@ const DROP = `
     onCanvas: app.getWaypointsStatus().canvas.drawn,
     rows: document.querySelectorAll('#wpt-table-body .wpt-row').length };`;
 
+/** The waypoint canvas drawn after pans over the dropped waypoints: ms per draw, at zoom 9 (all in view) and 12. */
+const WAYPOINT_DRAWS = `
+  const out = {};
+  for (const zoom of [9, 12]) {
+    const times = [];
+    for (let i = 0; i < 12; i++) {
+      app.setMapView(55.5 + i * 0.01, 37.25 + i * 0.005, zoom);
+      // a frame between draws: sprites made in one draw are ready for the next
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      const t0 = performance.now();
+      app.getWaypointsStatus();
+      times.push(performance.now() - t0);
+    }
+    out[zoom] = { times, drawn: app.getWaypointsStatus().canvas.drawn };
+  }
+  return out;`;
+
 /** Runs a page script that may take longer than the driver's script time-out: started, then polled. */
 async function runLong<T>(app: RunningApp, body: string, ...args: unknown[]): Promise<T> {
   await app.session.run(
@@ -138,14 +156,26 @@ async function withApp<T>(fn: (app: RunningApp) => Promise<T>, reuseHome?: strin
 
 async function waypointsScenario(): Promise<void> {
   const text = waypointsGpx(5000);
-  const runs: { toastMs: number; drawn: number; longest: number; markers: number; onCanvas: number; rows: number; toast: string }[] = [];
-  for (let i = 0; i < 2; i++) runs.push(await withApp((app) => app.session.run(DROP, 'points.gpx', text, 0)));
+  type Draws = Record<string, { times: number[]; drawn: number }>;
+  const runs: { toastMs: number; drawn: number; longest: number; markers: number; onCanvas: number; rows: number; toast: string; draws: Draws }[] = [];
+  for (let i = 0; i < 2; i++)
+    runs.push(
+      await withApp(async (app) => {
+        const drop = await app.session.run<Omit<(typeof runs)[number], 'draws'>>(DROP, 'points.gpx', text, 0);
+        return { ...drop, draws: await app.session.run<Draws>(WAYPOINT_DRAWS) };
+      }),
+    );
   const drawn = median(runs.map((r) => r.drawn));
   const longest = median(runs.map((r) => r.longest));
   console.log(`waypoints: a GPX of 5,000 waypoints (radius 30) dropped on the map, median of ${runs.length} host starts`);
   console.log(`  ${runs[0].toast}; ${runs[0].markers} markers in the marker pane, ${runs[0].onCanvas} drawn on the waypoint canvas, ${runs[0].rows} table rows in the document`);
   row('drop → markers and table shown', ms(drawn), '≤ 1000 ms', drawn <= 1000);
   row('longest blocked stretch meanwhile', ms(longest), '≤ 100 ms', longest <= 100);
+  for (const zoom of ['9', '12']) {
+    // the first draw of a run makes the sprites: left out of the median
+    const times = runs.flatMap((r) => r.draws[zoom].times.slice(1));
+    console.log(`  waypoint canvas draw at zoom ${zoom} (${runs[0].draws[zoom].drawn} drawn): median ${ms(median(times))}, max ${ms(Math.max(...times))}; first draw ${runs.map((r) => ms(r.draws[zoom].times[0])).join(', ')}`);
+  }
 }
 
 const MAKE_TRACK = `

@@ -229,6 +229,42 @@ test('generate a report: cards, legs table, tabs, overlays, zoom, resize, export
   await expect(page.locator('.rr-badge')).toHaveCount(0);
 });
 
+test('the race path shows its speed colours on the map, the stops above it answer clicks', async ({ app: page }) => {
+  await inject(page);
+  await generate(page);
+  const box = (await page.locator('#map').boundingBox())!;
+  /** The path canvas's colour and opacity under the map's centre, once the view at `n` m north (`e` east) is drawn. */
+  const centre = async (n: number, e = 0) => {
+    await page.evaluate(([lat, lng]) => window.app.setMapView(lat, lng, 16), [LAT0 + n * DEG_PER_M, LNG + e] as const);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    return page.evaluate((mapBox) => {
+      const canvas = document.querySelector<HTMLCanvasElement>('.rr-path-canvas')!;
+      const r = canvas.getBoundingClientRect();
+      const scale = canvas.width / r.width;
+      const x = Math.round((mapBox.x + mapBox.width / 2 - r.left) * scale);
+      const y = Math.round((mapBox.y + mapBox.height / 2 - r.top) * scale);
+      return [...canvas.getContext('2d')!.getImageData(x, y, 1, 1).data];
+    }, box);
+  };
+  const near = (got: number[], want: number[]) => got.every((v, i) => Math.abs(v - want[i]) <= 3);
+  // top speed (the chunk of the last leg at 30 km/h): green; the first chunk (mean 8.3 of 30 km/h): red-grey
+  for (const [n, rgb] of [
+    [2650, [74, 223, 122]],
+    [250, [182, 143, 115]],
+  ] as const) {
+    const px = await centre(n);
+    expect(near(px, [...rgb, Math.round(0.85 * 255)]), `${n} m: ${px}`).toBe(true);
+  }
+  // off the path: nothing drawn
+  expect((await centre(1000, 0.01))[3]).toBe(0);
+
+  // the stop at 500 m: its popup opens from a click on the path (with the tracks window out of the way)
+  await page.evaluate(() => window.app.closeModal('modal-tracks'));
+  await centre(500);
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await expect(page.locator('.leaflet-popup-content')).toHaveText(/Стоянка\s*1:00/);
+});
+
 test('the report stays with its track: deleting another track keeps it, deleting its own closes it', async ({ app: page }) => {
   await inject(page);
   await generate(page);

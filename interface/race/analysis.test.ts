@@ -67,6 +67,17 @@ describe('matching a track to a route', () => {
       }
     });
 
+    it('holds due north and south too, where the latitude alone decides', () => {
+      for (const n of [30, -30]) {
+        const track = trackOf([{ n: 3 * n }, { n }, { n: 3 * n }]);
+        const d = distanceMeters(track.points[1], at(0));
+        for (const [radius, hit] of [[d, false], [d + 1e-9, true], [d * 1.5, true]] as [number, boolean][]) {
+          const [cp] = rrMatchTrackToRoute(track, routeOf([0], undefined, [radius]), 30);
+          expect({ n, radius, idx: cp.trackIdx }).toEqual({ n, radius, idx: hit ? 1 : -1 });
+        }
+      }
+    });
+
     // far, then a point exactly on the circle, then inside (20 m), on the circle again, closer (5 m)
     const rows: Row[] = [{ n: -100 }, { n: 0, e: 25 }, { n: -20 }, { n: 0, e: 25 }, { n: 5 }, { n: 100 }];
     const track = trackOf(rows);

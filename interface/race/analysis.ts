@@ -1,6 +1,6 @@
 // Matching a timed track against a checkpoint route and the figures of a stretch of track.
 // Pure functions of the records they are given: no DOM, no map, no module state.
-import { defaultCheckpointLabel, distanceMeters, getRoutePointRadius } from '../model';
+import { defaultCheckpointLabel, distanceMeters, EARTH_RADIUS_M, getRoutePointRadius } from '../model';
 import type { LatLngLike, Route, Track, TrackPointData, Waypoint } from '../model';
 import { rrPointTime } from './time';
 import type { RrCheckpointResult, RrSliceStats, RrStop, RrTimeZoneOffset } from './types';
@@ -17,6 +17,8 @@ export interface RrTimeOptions {
   times?: ArrayLike<number>;
   /** Zone for times written without one; the computer's by default. */
   timeZoneOffset?: RrTimeZoneOffset;
+  /** Step distances of all points (`rrStepDistances`), when the caller has them already. */
+  steps?: ArrayLike<number>;
 }
 
 /** Label of a checkpoint: the route's own, or КП<index + 1> when it is empty. */
@@ -36,6 +38,8 @@ function timeReader(track: Track, options: RrTimeOptions): (i: number) => number
   return (i) => rrPointTime(track, i, timeZoneOffset);
 }
 
+const DEG = 180 / Math.PI;
+
 function usablePoint(p: LatLngLike | null | undefined): p is LatLngLike {
   return !!p && Number.isFinite(p.lat) && Number.isFinite(p.lng);
 }
@@ -43,6 +47,17 @@ function usablePoint(p: LatLngLike | null | undefined): p is LatLngLike {
 /** Distance that is NaN when either position is unusable (so it is never "inside" anything). */
 function distanceOrNaN(a: LatLngLike | null | undefined, b: LatLngLike | null | undefined): number {
   return usablePoint(a) && usablePoint(b) ? distanceMeters(a, b) : NaN;
+}
+
+/**
+ * Metres from each point to the one before it (0 for the first), NaN where either position is
+ * unusable: the legs, the overall slice and the presentation all walk the same steps.
+ */
+export function rrStepDistances(track: Track): Float64Array {
+  const points = Array.isArray(track?.points) ? track.points : [];
+  const out = new Float64Array(points.length);
+  for (let i = 1; i < points.length; i++) out[i] = distanceOrNaN(points[i - 1], points[i]);
+  return out;
 }
 
 /**
@@ -74,10 +89,17 @@ export function rrMatchTrackToRoute(
     let best = -1;
     let bestDist = Infinity;
     if (usablePoint(cp)) {
+      // a point farther north or south than the radius is outside whatever its longitude: most
+      // points of a long track are told so without the great-circle distance
+      const latReach = (radius / EARTH_RADIUS_M) * DEG * (1 + 1e-9);
+      const within = (p: LatLngLike | null | undefined): number => {
+        if (!usablePoint(p) || !(Math.abs(p.lat - cp.lat) <= latReach)) return NaN;
+        return distanceMeters(p, cp);
+      };
       let i = search;
-      while (i < points.length && !(distanceOrNaN(points[i], cp) < radius)) i++;
+      while (i < points.length && !(within(points[i]) < radius)) i++;
       for (; i < points.length; i++) {
-        const d = distanceOrNaN(points[i], cp);
+        const d = within(points[i]);
         if (!(d < radius)) break;
         if (d < bestDist) {
           best = i;
@@ -118,6 +140,7 @@ function finite(value: unknown): value is number {
 export function rrAnalyzeSlice(track: Track, from: number, to: number, options: RrTimeOptions = {}): RrSliceStats {
   const points = Array.isArray(track?.points) ? track.points : [];
   const timeAt = timeReader(track, options);
+  const steps = options.steps?.length === points.length ? options.steps : null;
   const a = Number.isInteger(from) ? from : 0;
   const b = Number.isInteger(to) ? to : -1;
   let dist = 0;
@@ -149,7 +172,7 @@ export function rrAnalyzeSlice(track: Track, from: number, to: number, options: 
   let prevTime = first - 1 < points.length ? timeAt(first - 1) : null;
   for (let i = first; i <= last; i++) {
     const time = timeAt(i);
-    const step = distanceOrNaN(points[i - 1], points[i]);
+    const step = steps ? steps[i] : distanceOrNaN(points[i - 1], points[i]);
     const stepDist = Number.isFinite(step) ? step : 0;
     dist += stepDist;
 

@@ -11,6 +11,7 @@ import { rrData, setRrData } from './current';
 import { rrFmtDist, rrFmtSpeed, rrFmtTime, RR_DASH } from './format';
 import { rrRouteChoices, rrTrackChoices, rrReadRadius, rrReadStartMode, rrReadTimeField, rrStepTimeField, rrTimeFieldText } from './inputs';
 import { rrMakeRoom } from './make-room';
+import { createRacePathCanvas, RR_PATH_Z } from './path-canvas';
 import { rrLegChartSpeeds, rrLegPaceClasses } from './pace';
 import {
   rrExportDocument,
@@ -34,7 +35,7 @@ interface ChartLike {
 type ChartCtor = new (canvas: HTMLCanvasElement, config: unknown) => ChartLike;
 
 let overlays: Leaflet.Layer[] = [];
-// The coloured path's chunks, drawn as one line of many parts per colour (the first overlays).
+// The coloured path's chunks, all drawn by one canvas layer (the first overlay).
 let pathChunksShown = 0;
 let pathLinesShown = 0;
 let cursor: Leaflet.CircleMarker | null = null;
@@ -43,6 +44,8 @@ let legChart: ChartLike | null = null;
 let resizeReady = false;
 let chartTimer: ReturnType<typeof setTimeout> | null = null;
 let speedAnnotations = 0;
+
+const RR_STOPS_PANE = 'vmdRaceStops';
 
 const byId = <T extends HTMLElement>(id: string) => document.getElementById(id) as T | null;
 
@@ -312,30 +315,21 @@ export function rrRenderMapOverlays(): void {
   const map = mapState.map;
   const d = rrData;
   if (!map || !d) return;
+  if (!map.getPane(RR_STOPS_PANE)) map.createPane(RR_STOPS_PANE).style.zIndex = String(RR_PATH_Z + 5);
   const L = leaflet();
   const pts = d.track.points;
   const add = (layer: Leaflet.Layer) => {
     layer.addTo(map);
     overlays.push(layer);
   };
-  const speeds = rrRangeSpeeds(d);
-  const chunks = rrPathChunks(speeds);
-  for (const group of rrPathColorGroups(chunks)) {
-    const lines = group.parts.map(([from, to]) => {
-      const line: [number, number][] = [];
-      for (let i = d.raceStartIdx + from; i <= d.raceStartIdx + to; i++) {
-        const p = pts[i];
-        if (p) line.push([p.lat, p.lng]);
-      }
-      return line;
-    });
-    add(L.polyline(lines, { color: group.color, weight: 5, opacity: 0.85, interactive: false, renderer: mapState.canvasRenderer ?? undefined }));
-  }
+  const chunks = rrPathChunks(rrRangeSpeeds(d));
+  add(createRacePathCanvas(pts, d.raceStartIdx, rrPathColorGroups(chunks)));
   pathChunksShown = chunks.length;
   pathLinesShown = overlays.length;
   for (const stop of d.overall.stops) {
     if (!Number.isFinite(stop.lat) || !Number.isFinite(stop.lng)) continue;
-    const m = L.circleMarker([stop.lat, stop.lng], { radius: 8, color: '#e07070', fillColor: '#e07070', fillOpacity: 0.7, weight: 2 });
+    // a pane above the path's canvas, with a renderer of its own there
+    const m = L.circleMarker([stop.lat, stop.lng], { pane: RR_STOPS_PANE, radius: 8, color: '#e07070', fillColor: '#e07070', fillOpacity: 0.7, weight: 2 });
     m.bindPopup(`<b>Стоянка</b><br>${escapeHtml(rrFmtTime(stop.duration))}`);
     add(m);
   }

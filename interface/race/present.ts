@@ -3,7 +3,7 @@
 import { distanceMeters, escapeHtml } from '../model';
 import { rrFmtDist, rrFmtSpeed, rrFmtTime, RR_DASH } from './format';
 import { rrLegPaceClasses } from './pace';
-import { rrPointTime, rrReportTimes } from './time';
+import { rrPointTime, rrReportSteps, rrReportTimes } from './time';
 import type { RrData, RrLeg } from './types';
 
 // A report's data does not change once built; the chart and the map overlays both read these lists,
@@ -29,6 +29,7 @@ export function rrRangeDistKm(data: RrData): readonly number[] {
 function rangeProfile(data: RrData): { speeds: number[]; km: number[] } {
   const { track, raceStartIdx: a, raceEndIdx: b } = data;
   const times = rrReportTimes.get(data);
+  const steps = rrReportSteps.get(data);
   const timeAt = times ? (i: number) => (Number.isFinite(times[i]) ? times[i] : null) : (i: number) => rrPointTime(track, i);
   const n = Math.max(0, b - a + 1);
   const speeds: number[] = new Array(n);
@@ -38,7 +39,7 @@ function rangeProfile(data: RrData): { speeds: number[]; km: number[] } {
   for (let i = a, k = 0; i <= b; i++, k++) {
     const pd = track.pointsData?.[i];
     const t = timeAt(i);
-    const step = i > a ? distanceMeters(track.points[i - 1], track.points[i]) : 0;
+    const step = i > a ? (steps ? steps[i] : distanceMeters(track.points[i - 1], track.points[i])) : 0;
     if (Number.isFinite(step)) sum += step;
     km[k] = sum / 1000;
     let v = 0;

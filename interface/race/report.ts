@@ -1,8 +1,8 @@
 // The report record: matching, the race start and end, legs, the overall slice and the race
 // time, or the message that says why no report can be made. Pure like the analysis.
 import { localTimeZoneOffset, localToUtc, type Route, type Track, type Waypoint } from '../model';
-import { rrAnalyzeSlice, RR_FALLBACK_RADIUS, rrMatchTrackToRoute } from './analysis';
-import { rrReportTimes, rrTrackTimes } from './time';
+import { rrAnalyzeSlice, RR_FALLBACK_RADIUS, rrMatchTrackToRoute, rrStepDistances } from './analysis';
+import { rrReportSteps, rrReportTimes, rrTrackTimes } from './time';
 import type { RrCheckpointResult, RrData, RrLeg, RrStartMode, RrTimeZoneOffset } from './types';
 
 export const RR_MSG_NO_TRACK = 'Выберите трек с таймштампами';
@@ -95,13 +95,14 @@ export function rrBuildReport(input: RrReportInput): RrReportResult {
   const radius =
     Number.isFinite(input.defaultRadius) && input.defaultRadius > 0 ? input.defaultRadius : RR_FALLBACK_RADIUS;
   const times = rrTrackTimes(track, offset);
-  const timing = { times };
+  const timing: { times: Float64Array; steps?: Float64Array } = { times };
 
   const cpHits = rrMatchTrackToRoute(track, route, radius, input.waypoints ?? [], timing);
   const hitCPs = cpHits.filter((c) => c.hit);
   if (hitCPs.length === 0) return { ok: false, message: RR_MSG_NO_CHECKPOINT };
   if (hitCPs.length === 1) return { ok: false, message: rrOnlyOneCheckpointMessage(hitCPs[0].label) };
 
+  timing.steps = rrStepDistances(track);
   const end = hitCPs.reduce((a, c) => (c.trackIdx > a.trackIdx ? c : a));
   const start = rrRaceStart(
     input.startMode ?? 'auto',
@@ -142,5 +143,6 @@ export function rrBuildReport(input: RrReportInput): RrReportResult {
     radius,
   };
   rrReportTimes.set(data, times);
+  rrReportSteps.set(data, timing.steps);
   return { ok: true, data };
 }

@@ -25,3 +25,6 @@ export function rrHasTimedPoint(track: Track, offset?: RrTimeZoneOffset): boolea
 
 /** The point times a report was built from, for its presentation (not read a second time). */
 export const rrReportTimes = new WeakMap<RrData, Float64Array>();
+
+/** The step distances a report was built from (`rrStepDistances`), for its presentation. */
+export const rrReportSteps = new WeakMap<RrData, Float64Array>();
