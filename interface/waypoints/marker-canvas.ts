@@ -5,9 +5,10 @@
 // which drawn waypoint is under the pointer, and markers.ts lifts that one onto the map as its
 // real marker.
 import type * as Leaflet from 'leaflet';
-import { createViewCanvasLayer, type ViewCanvasFrame, type ViewCanvasLayer } from '../maps/view-canvas';
+import { collectDrawnPoints, createPointCanvasLayer, type DrawnPoints, type PointCanvasLayer } from '../maps/point-canvas/layer';
+import { keptLabels } from '../maps/point-canvas/rules';
+import type { ViewCanvasFrame } from '../maps/view-canvas';
 import type { Waypoint } from '../model';
-import { drawOrder, hitDrawnPoint, keptLabels } from './canvas-rules';
 import { displaySymbol } from './marker-content';
 
 export const WAYPOINT_CANVAS_PANE = 'vmdWaypointCanvas';
@@ -90,38 +91,18 @@ export interface WaypointCanvasSource {
 }
 
 /** The canvas layer; one per map, on the map only while waypoints are drawn this way. */
-export interface WaypointCanvasLayer extends ViewCanvasLayer {
-  /** How many waypoints the last draw put on the canvas. */
-  drawnCount(): number;
-}
+export type WaypointCanvasLayer = PointCanvasLayer;
 
 export function createWaypointCanvasLayer(source: WaypointCanvasSource): WaypointCanvasLayer {
-  // what the last draw put where, in layer pixels: the hit test reads it
-  let xs = new Float64Array(0);
-  let ys = new Float64Array(0);
-  let items: Waypoint[] = [];
-  let order: Uint32Array = new Uint32Array(0);
-
-  function draw({ ctx, topLeft, width, height, scale }: ViewCanvasFrame, map: Leaflet.Map): void {
+  function draw({ ctx, topLeft, width, height, scale }: ViewCanvasFrame, map: Leaflet.Map): DrawnPoints<Waypoint> {
     // the points in (and a little beyond) the canvas; the label may start left of it
-    const list: Waypoint[] = [];
-    const px: number[] = [];
-    const py: number[] = [];
-    const minX = topLeft.x - 200;
-    const maxX = topLeft.x + width + DOT_SPRITE;
-    const minY = topLeft.y - DOT_SPRITE;
-    const maxY = topLeft.y + height + DOT_SPRITE;
-    for (const wp of source.drawn()) {
-      const p = map.latLngToLayerPoint([wp.wpData.lat, wp.wpData.lng]);
-      if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) continue;
-      list.push(wp);
-      px.push(p.x);
-      py.push(p.y);
-    }
-    xs = Float64Array.from(px);
-    ys = Float64Array.from(py);
-    items = list;
-    order = drawOrder(ys, list.length);
+    const drawn = collectDrawnPoints(source.drawn(), (wp) => [wp.wpData.lat, wp.wpData.lng], map, {
+      minX: topLeft.x - 200,
+      maxX: topLeft.x + width + DOT_SPRITE,
+      minY: topLeft.y - DOT_SPRITE,
+      maxY: topLeft.y + height + DOT_SPRITE,
+    });
+    const { items: list, xs, ys, order } = drawn;
     const names = list.map((wp) => String(wp.wpData.name ?? ''));
     ctx.font = LABEL_FONT;
     const widths = Float64Array.from(names, (name) => (name === '' ? 0 : labelWidth(ctx, name)));
@@ -144,26 +125,15 @@ export function createWaypointCanvasLayer(source: WaypointCanvasSource): Waypoin
       ctx.strokeText(names[i], x + LABEL_LEFT, y + LABEL_MIDDLE);
       ctx.fillText(names[i], x + LABEL_LEFT, y + LABEL_MIDDLE);
     }
+    return drawn;
   }
 
-  const layer = createViewCanvasLayer({
+  return createPointCanvasLayer({
     pane: WAYPOINT_CANVAS_PANE,
     // above the track lines and points, below the DOM markers and popups
     zIndex: 590,
     className: 'wpt-marker-canvas',
     draw,
-    pointer: (at) => {
-      const i = hitDrawnPoint(xs, ys, order, at.x, at.y);
-      source.hover(i >= 0 ? items[i] : null);
-    },
-    zoomStart: () => source.hover(null),
-    removed: () => {
-      items = [];
-      xs = new Float64Array(0);
-      ys = new Float64Array(0);
-      order = new Uint32Array(0);
-    },
-  }) as WaypointCanvasLayer;
-  layer.drawnCount = () => items.length;
-  return layer;
+    hover: (wp) => source.hover(wp),
+  });
 }

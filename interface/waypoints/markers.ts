@@ -15,7 +15,7 @@ import {
 import { readSettingsValues } from '../shell/settings-window';
 import type { DisplaySettings } from '../shell/settings-values';
 import { editorState } from './state';
-import { nextCanvasMode } from './canvas-rules';
+import { nextCanvasMode } from '../maps/point-canvas/rules';
 import { displaySymbol } from './marker-content';
 import { createWaypointCanvasLayer, type WaypointCanvasLayer } from './marker-canvas';
 

@@ -4,8 +4,9 @@
 // them. The canvas takes no pointer events: the layer tells which drawn device is under the
 // pointer, and markers.ts puts that one on the map as its real marker (click, popup).
 import type * as Leaflet from 'leaflet';
-import { createViewCanvasLayer, type ViewCanvasFrame, type ViewCanvasLayer } from '../../maps/view-canvas';
-import { drawOrder, hitDrawnPoint, keptLabels } from '../../waypoints/canvas-rules';
+import { collectDrawnPoints, createPointCanvasLayer, type DrawnPoints, type PointCanvasLayer } from '../../maps/point-canvas/layer';
+import { keptLabels } from '../../maps/point-canvas/rules';
+import type { ViewCanvasFrame } from '../../maps/view-canvas';
 import type { MarkerGeometry } from './devices';
 import { liveMarkerLook, type LiveMarkerLook } from './look';
 import type { LiveMarker } from './state';
@@ -98,41 +99,23 @@ export interface LiveCanvasSource {
   now(): number;
 }
 
-export interface LiveCanvasLayer extends ViewCanvasLayer {
-  /** How many devices the last draw put on the canvas. */
-  drawnCount(): number;
-}
+export type LiveCanvasLayer = PointCanvasLayer;
 
 export function createLiveCanvasLayer(source: LiveCanvasSource): LiveCanvasLayer {
-  let xs = new Float64Array(0);
-  let ys = new Float64Array(0);
-  let items: LiveMarker[] = [];
-  let order: Uint32Array = new Uint32Array(0);
   let hitRadius = 12;
   const family = fontFamily();
 
-  function draw({ ctx, topLeft, width, height, scale }: ViewCanvasFrame, map: Leaflet.Map): void {
+  function draw({ ctx, topLeft, width, height, scale }: ViewCanvasFrame, map: Leaflet.Map): DrawnPoints<LiveMarker> {
     const g = source.geometry();
     const now = source.now();
     const half = g.width / 2;
-    const list: LiveMarker[] = [];
-    const px: number[] = [];
-    const py: number[] = [];
-    const minX = topLeft.x - half;
-    const maxX = topLeft.x + width + half;
-    const minY = topLeft.y - g.height;
-    const maxY = topLeft.y + height + g.diamond;
-    for (const m of source.drawn()) {
-      const p = map.latLngToLayerPoint([m.device.lat, m.device.lon]);
-      if (p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) continue;
-      list.push(m);
-      px.push(p.x);
-      py.push(p.y);
-    }
-    xs = Float64Array.from(px);
-    ys = Float64Array.from(py);
-    items = list;
-    order = drawOrder(ys, list.length);
+    const drawn = collectDrawnPoints(source.drawn(), (m) => [m.device.lat, m.device.lon], map, {
+      minX: topLeft.x - half,
+      maxX: topLeft.x + width + half,
+      minY: topLeft.y - g.height,
+      maxY: topLeft.y + height + g.diamond,
+    });
+    const { items: list, xs, ys, order } = drawn;
     hitRadius = Math.ceil((g.diamond * Math.SQRT2) / 2);
 
     const labelFont = `700 ${g.label}px ${family}`;
@@ -177,26 +160,16 @@ export function createLiveCanvasLayer(source: LiveCanvasSource): LiveCanvasLayer
       }
     }
     ctx.globalAlpha = 1;
+    return drawn;
   }
 
-  const layer = createViewCanvasLayer({
+  return createPointCanvasLayer({
     pane: LIVE_CANVAS_PANE,
     // above the waypoint canvas, below the DOM markers (where the lifted device goes) and popups
     zIndex: 595,
     className: 'live-marker-canvas',
     draw,
-    pointer: (at) => {
-      const i = hitDrawnPoint(xs, ys, order, at.x, at.y, hitRadius);
-      source.hover(i >= 0 ? items[i] : null);
-    },
-    zoomStart: () => source.hover(null),
-    removed: () => {
-      items = [];
-      xs = new Float64Array(0);
-      ys = new Float64Array(0);
-      order = new Uint32Array(0);
-    },
-  }) as LiveCanvasLayer;
-  layer.drawnCount = () => items.length;
-  return layer;
+    hitRadius: () => hitRadius,
+    hover: (m) => source.hover(m),
+  });
 }

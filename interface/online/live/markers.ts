@@ -4,7 +4,7 @@ import { fitToLatLngs } from '../../model';
 import { leaflet } from '../../maps/leaflet-global';
 import { mapState } from '../../maps/map-state';
 import { element } from '../../shell/element';
-import { nextCanvasMode } from '../../waypoints/canvas-rules';
+import { nextCanvasMode } from '../../maps/point-canvas/rules';
 import { hasPosition, liveMarkerColor, liveMarkerGeometry, liveMarkerId, type LiveDevice, type MarkerGeometry } from './devices';
 import { cssRgb, liveMarkerLook, lookKey, type LiveMarkerLook } from './look';
 import { createLiveCanvasLayer, type LiveCanvasLayer } from './marker-canvas';

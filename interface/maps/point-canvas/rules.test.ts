@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CANVAS_MARKER_THRESHOLD, DOM_MARKER_THRESHOLD, drawOrder, hitDrawnPoint, keptLabels, nextCanvasMode } from './canvas-rules';
+import { CANVAS_MARKER_THRESHOLD, DOM_MARKER_THRESHOLD, drawOrder, hitDrawnPoint, keptLabels, nextCanvasMode } from './rules';
 
 describe('canvas or DOM markers', () => {
   it.each([

@@ -1,7 +1,8 @@
-// The rules of waypoints drawn on one canvas, as data: when the map switches to it, which drawn
-// point the pointer is over, and the draw order. No DOM and no map library here.
+// The rules of many markers (waypoints, live devices) drawn on one canvas, as data: when the map
+// switches to it, which drawn point the pointer is over, the draw order and which labels are kept.
+// No DOM and no map library here.
 
-/** More waypoints on the map than this and they are drawn on a canvas instead of as DOM markers. */
+/** More markers on the map than this and they are drawn on a canvas instead of as DOM markers. */
 export const CANVAS_MARKER_THRESHOLD = 300;
 /** Back to DOM markers only at or below this, so a count near the threshold does not flip-flop. */
 export const DOM_MARKER_THRESHOLD = 200;
@@ -9,7 +10,7 @@ export const DOM_MARKER_THRESHOLD = 200;
 /** Radius, in pixels, of the marker's dot (24 px across with its border) that takes the pointer. */
 export const DOT_HIT_RADIUS = 12;
 
-/** The next drawing mode for `shown` waypoints on the map, given the current one. */
+/** The next drawing mode for `shown` markers on the map, given the current one. */
 export function nextCanvasMode(onCanvas: boolean, shown: number): boolean {
   if (onCanvas) return shown > DOM_MARKER_THRESHOLD;
   return shown > CANVAS_MARKER_THRESHOLD;
