@@ -9,7 +9,7 @@ import { hostBridge } from '../shell/host';
 import { errorText } from '../shell/error-text';
 import { showToast } from '../shell/toast';
 import { getWorkingDirectory } from '../workspace';
-import { droppedFileReader, FILE_FORMATS, importText, isOziDecoded, openSubfolder, type FileFormat } from './file-formats';
+import { droppedFileReader, FILE_FORMATS, importText, isOziDecoded, openSubfolder, readFileText, type FileFormat } from './file-formats';
 import type { ImportMeta } from './import';
 
 export type FileReader = (text: string, fileName: string, meta: ImportMeta) => void;
@@ -94,7 +94,7 @@ export async function openDroppedFile(file: File): Promise<void> {
   try {
     const format: FileFormat = FILE_FORMATS[choice.reader];
     const text = await readPickedFile(file);
-    const parsed = format.reader(text, file.name);
+    const parsed = await readFileText(format, text, file.name);
     // reading and applying a large file in two tasks, so the page answers in between
     await new Promise((resolve) => setTimeout(resolve, 0));
     await format.apply(parsed, text, file.name, { format: choice.reader });
