@@ -92,7 +92,8 @@ const DROP = `
   const toast = document.getElementById('toast');
   toast.textContent = '';
   let longest = 0, last = performance.now(), probing = true;
-  const probe = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; if (probing) setTimeout(probe, 0); };
+  const stretches = [];
+  const probe = () => { const now = performance.now(); stretches.push([last - t0, now - last]); longest = Math.max(longest, now - last); last = now; if (probing) setTimeout(probe, 0); };
   setTimeout(probe, 0);
   const t0 = performance.now();
   map.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
@@ -102,7 +103,9 @@ const DROP = `
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   const drawn = performance.now() - t0;
   probing = false;
-  return { toastMs, drawn, longest, toast: toast.textContent,
+  // the three longest blocked stretches (start after the drop + length), to tell reading from adding and drawing
+  const worst = stretches.sort((a, b) => b[1] - a[1]).slice(0, 3).map(([at, len]) => at.toFixed(0) + '+' + len.toFixed(0)).join(', ');
+  return { toastMs, drawn, longest, worst, toast: toast.textContent,
     markers: document.querySelectorAll('.leaflet-marker-pane .wpt-marker-icon').length,
     onCanvas: app.getWaypointsStatus().canvas.drawn,
     rows: document.querySelectorAll('#wpt-table-body .wpt-row').length };`;
@@ -157,7 +160,7 @@ async function withApp<T>(fn: (app: RunningApp) => Promise<T>, reuseHome?: strin
 async function waypointsScenario(): Promise<void> {
   const text = waypointsGpx(5000);
   type Draws = Record<string, { times: number[]; drawn: number }>;
-  const runs: { toastMs: number; drawn: number; longest: number; markers: number; onCanvas: number; rows: number; toast: string; draws: Draws }[] = [];
+  const runs: { toastMs: number; drawn: number; longest: number; worst: string; markers: number; onCanvas: number; rows: number; toast: string; draws: Draws }[] = [];
   for (let i = 0; i < 2; i++)
     runs.push(
       await withApp(async (app) => {
@@ -171,6 +174,7 @@ async function waypointsScenario(): Promise<void> {
   console.log(`  ${runs[0].toast}; ${runs[0].markers} markers in the marker pane, ${runs[0].onCanvas} drawn on the waypoint canvas, ${runs[0].rows} table rows in the document`);
   row('drop → markers and table shown', ms(drawn), '≤ 1000 ms', drawn <= 1000);
   row('longest blocked stretch meanwhile', ms(longest), '≤ 100 ms', longest <= 100);
+  console.log(`  longest stretches per start (ms after the drop + ms blocked): ${runs.map((r) => r.worst).join(' | ')}`);
   for (const zoom of ['9', '12']) {
     // the first draw of a run makes the sprites: left out of the median
     const times = runs.flatMap((r) => r.draws[zoom].times.slice(1));

@@ -2,9 +2,10 @@
 // what the browser picker and the open dialog accept, the working directory's subfolder, the
 // save dialog's filter name, the pure reader and the step that applies what it read. The open
 // buttons, the drop target, the picker, the dialogs and the decoding all read it.
-import { parseGpx, parsePlt, parseRte, parseWpt } from '../formats';
+import { gpxReading, parseGpx, parsePlt, parseRte, parseWpt } from '../formats';
 import type { GpxParseResult, PltParseResult, RteParseResult, WptParseResult } from '../formats';
 import { fileExtension } from '../shell/dialog-paths';
+import { runUntilDone } from '../shell/task-slices';
 import { applyGpxFile, applyPlt, applyRte, applyWpt, type ImportMeta } from './import';
 
 export type FileFormatName = 'gpx' | 'wpt' | 'plt' | 'rte';
@@ -22,20 +23,31 @@ export interface FileFormat<Parsed = unknown> {
   readonly saveFilter: string;
   /** Pure: the file's text as plain records. */
   reader(text: string, fileName: string): Parsed;
+  /** The same reading in steps, for formats whose large files would hold the page too long in one task. */
+  readInSteps?(text: string): { run(expired?: () => boolean): Parsed | null };
   /** Makes sets, waypoints, tracks and routes of what was read, registers the file and toasts (a promise while a large file is still being added). */
   apply(parsed: Parsed, text: string, fileName: string, meta: ImportMeta): void | Promise<void>;
 }
 
-const GPX: FileFormat<GpxParseResult> = { extension: 'gpx', decoding: 'utf-8', accept: '.gpx,.GPX', openFolder: 'gpx', saveFilter: 'GPX files', reader: parseGpx, apply: applyGpxFile };
+const GPX: FileFormat<GpxParseResult> = { extension: 'gpx', decoding: 'utf-8', accept: '.gpx,.GPX', openFolder: 'gpx', saveFilter: 'GPX files', reader: parseGpx, readInSteps: gpxReading, apply: applyGpxFile };
 const WPT: FileFormat<WptParseResult> = { extension: 'wpt', decoding: 'ozi', accept: '.wpt', openFolder: 'waypoints', saveFilter: 'Waypoint files', reader: parseWpt, apply: applyWpt };
 const PLT: FileFormat<PltParseResult> = { extension: 'plt', decoding: 'ozi', accept: '.plt', openFolder: 'tracks', saveFilter: 'Track files', reader: parsePlt, apply: applyPlt };
 const RTE: FileFormat<RteParseResult> = { extension: 'rte', decoding: 'ozi', accept: '.rte,.RTE', openFolder: 'routes', saveFilter: 'Route files', reader: parseRte, apply: applyRte };
 
 export const FILE_FORMATS = { gpx: GPX, wpt: WPT, plt: PLT, rte: RTE } as const satisfies Record<FileFormatName, FileFormat>;
 
+/** A file's records, read in slices where its format can (a promise then, unless the file is small). */
+export function readFileText<Parsed>(format: FileFormat<Parsed>, text: string, fileName: string): Parsed | Promise<Parsed> {
+  if (!format.readInSteps) return format.reader(text, fileName);
+  const reading = format.readInSteps(text);
+  return runUntilDone((expired) => reading.run(expired));
+}
+
 /** Reads a file's text once with its format's reader and applies the result. */
 export function importText(format: FileFormat, text: string, fileName: string, meta: ImportMeta): void | Promise<void> {
-  return format.apply(format.reader(text, fileName), text, fileName, meta);
+  const parsed = readFileText(format, text, fileName);
+  if (parsed instanceof Promise) return parsed.then((records) => format.apply(records, text, fileName, meta));
+  return format.apply(parsed, text, fileName, meta);
 }
 
 /** The format of an extension (any case), or null. */

@@ -9,10 +9,11 @@ import { hostBridge } from '../shell/host';
 import { errorText } from '../shell/error-text';
 import { showToast } from '../shell/toast';
 import { getWorkingDirectory } from '../workspace';
-import { droppedFileReader, FILE_FORMATS, importText, isOziDecoded, openSubfolder, type FileFormat } from './file-formats';
+import { droppedFileReader, FILE_FORMATS, importText, isOziDecoded, openSubfolder, readFileText, type FileFormat } from './file-formats';
 import type { ImportMeta } from './import';
 
-export type FileReader = (text: string, fileName: string, meta: ImportMeta) => void;
+/** Hands a file's text over; a promise while a large file is still being read or added. */
+export type FileReader = (text: string, fileName: string, meta: ImportMeta) => unknown;
 
 /** The folder an open dialog starts in: the remembered one, else the working directory's subfolder by type. */
 export function openDialogStart(extensions: readonly string[]): string | undefined {
@@ -40,12 +41,16 @@ export async function openFile(accept: string, reader: FileReader): Promise<void
       filters: [{ name: 'Files', extensions }],
     });
     const paths = dialogPaths(answer);
-    // one after another: each file is read and handed over before the next is read
+    // one after another: each file is read and taken in before the next is read, so they land in order
     for (const path of paths) {
       rememberOpenDir(path);
       const name = lastPathComponent(path);
       const text = isOziDecoded(name) ? decodeOziBytes(await files.readFile.call(files, path)) : await files.readTextFile.call(files, path);
-      reader(text, name, { path, format: normalizeFileFormat(name) });
+      try {
+        await reader(text, name, { path, format: normalizeFileFormat(name) });
+      } catch (error) {
+        console.warn(`Reading ${name} failed:`, error);
+      }
     }
   } catch (error) {
     console.warn('Opening files through the host failed:', error);
@@ -72,7 +77,7 @@ export function openFileHtmlFallback(accept: string, reader: FileReader): void {
     void (async () => {
       for (const file of chosen) {
         try {
-          reader(await readPickedFile(file), file.name, { path: file.name, format: normalizeFileFormat(file.name) });
+          await reader(await readPickedFile(file), file.name, { path: file.name, format: normalizeFileFormat(file.name) });
         } catch (error) {
           console.warn(`Reading ${file.name} failed:`, error);
         }
@@ -94,7 +99,7 @@ export async function openDroppedFile(file: File): Promise<void> {
   try {
     const format: FileFormat = FILE_FORMATS[choice.reader];
     const text = await readPickedFile(file);
-    const parsed = format.reader(text, file.name);
+    const parsed = await readFileText(format, text, file.name);
     // reading and applying a large file in two tasks, so the page answers in between
     await new Promise((resolve) => setTimeout(resolve, 0));
     await format.apply(parsed, text, file.name, { format: choice.reader });

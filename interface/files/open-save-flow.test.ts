@@ -66,6 +66,23 @@ describe('opening through the host', () => {
     click.mockRestore();
     warn.mockRestore();
   });
+
+  it('reads the next file only once the one before has been taken in, so files read in slices land in order', async () => {
+    const readTextFile = vi.fn(async (p: string) => p);
+    install({ dialogs: { open: async () => ['/a/big.gpx', '/a/small.gpx'] }, files: { readTextFile, readFile: async () => new Uint8Array() } });
+    let finishBig!: () => void;
+    const taken: string[] = [];
+    const opening = openFile('.gpx', (_t, name) => {
+      taken.push(name);
+      if (name === 'big.gpx') return new Promise<void>((resolve) => (finishBig = resolve));
+    });
+    await vi.waitFor(() => expect(taken).toEqual(['big.gpx']));
+    await new Promise((r) => setTimeout(r, 0));
+    expect(readTextFile).toHaveBeenCalledTimes(1);
+    finishBig();
+    await opening;
+    expect(taken).toEqual(['big.gpx', 'small.gpx']);
+  });
 });
 
 describe('saving through the host', () => {

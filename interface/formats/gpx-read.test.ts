@@ -1,6 +1,8 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { parseGpx } from './gpx-read';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { gpxReading, parseGpx } from './gpx-read';
 import { garminSymbolMap, garminToEmoji } from './symbols';
 
 const gpx = (body: string) =>
@@ -364,5 +366,29 @@ describe('documents that are not GPX', () => {
     const r = parseGpx(cut);
     expect(r.waypoints.map((w) => w.name)).toEqual(['a']);
     expect(r.tracks[0].points).toHaveLength(2);
+  });
+});
+
+describe('reading in steps', () => {
+  const rich = readFileSync(path.join(__dirname, 'fixtures', 'rich.gpx'), 'utf8');
+  // Entities that span many stops: a track whose plain and general points, a route and
+  // waypoints with namespaced extensions are cut between any two of their elements.
+  const many = gpx(
+    Array.from({ length: 40 }, (_, i) => `<wpt lat="55.${i}" lon="37.${i}"><name>КП ${i}</name><extensions><v:radius xmlns:v="urn:v">${i + 1}</v:radius></extensions></wpt>`).join('') +
+      `<trk><name>т</name><extensions><color>#ff0000</color></extensions><trkseg>${Array.from({ length: 200 }, (_, i) =>
+        i % 3 ? `<trkpt lat="50.${i}" lon="30.${i}"><ele>${i}</ele></trkpt>` : `<trkpt lat="50.${i}" lon="30.${i}"><!----><hdop>1</hdop></trkpt>`).join('')}</trkseg></trk>` +
+      `<rte>${Array.from({ length: 60 }, (_, i) => `<rtept lat="51.${i}" lon="31.${i}"/>`).join('')}</rte>`,
+  );
+
+  it.each([
+    ['the rich sample file', rich, 1],
+    ['many entities', many, 10],
+  ])('stopping at every chance gives the same records as one read: %s', (_label, text, minRuns) => {
+    const reading = gpxReading(text);
+    let parsed = reading.run(() => true);
+    let runs = 1;
+    for (; parsed === null; runs++) parsed = reading.run(() => true);
+    expect(runs).toBeGreaterThanOrEqual(minRuns);
+    expect(parsed).toEqual(parseGpx(text));
   });
 });

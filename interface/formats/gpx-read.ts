@@ -18,13 +18,13 @@ import { garminToEmoji } from './symbols';
 import type { GpxParseResult, ParsedRoute, ParsedTrack, ParsedWaypoint } from './parsed';
 import {
   makeXmlElement,
-  scanXml,
   xmlAttribute,
   xmlDirectChildByLocalName,
   xmlExtensionText,
   xmlFirstDescendantByLocalName,
   xmlTextByLocalNames,
   xmlTextContent,
+  xmlScanner,
 } from './xml';
 import type { XmlElement } from './xml';
 
@@ -292,6 +292,16 @@ function gpxChildKind(parent: FrameKind, local: string): FrameKind {
  * document that is not GPX gives empty lists, a truncated one what was read before the cut.
  */
 export function parseGpx(input: string): GpxParseResult {
+  return gpxReading(input).run()!;
+}
+
+/** `parseGpx` in steps, so a large file can be read across several tasks. */
+export interface GpxReading {
+  /** Reads on until the end (the records) or until `expired` answers true (null: more to read). */
+  run(expired?: () => boolean): GpxParseResult | null;
+}
+
+export function gpxReading(input: string): GpxReading {
   const result: GpxParseResult = {
     waypoints: [],
     tracks: [],
@@ -398,7 +408,7 @@ export function parseGpx(input: string): GpxParseResult {
     return PLAIN_TRKPT.lastIndex;
   };
 
-  scanXml(normalizeText(input), {
+  const scanner = xmlScanner(normalizeText(input), {
     element: plainTrackPoint,
     open(name, attributes) {
       const parent = stack[stack.length - 1];
@@ -431,5 +441,5 @@ export function parseGpx(input: string): GpxParseResult {
       }
     },
   });
-  return result;
+  return { run: (expired) => (scanner.run(expired) ? result : null) };
 }

@@ -21,7 +21,8 @@ export type { XmlElement, XmlEvents, XmlNode } from './xml';
 
 export { DEFAULT_SYMBOL, garminSymbolMap, garminToEmoji } from './symbols';
 
-export { DEFAULT_GPX_LINE_WIDTH, DEFAULT_GPX_POINT_SIZE, DEFAULT_GPX_ROUTE_DASH, fillSpeedAndCourse, parseGpx } from './gpx-read';
+export { DEFAULT_GPX_LINE_WIDTH, DEFAULT_GPX_POINT_SIZE, DEFAULT_GPX_ROUTE_DASH, fillSpeedAndCourse, gpxReading, parseGpx } from './gpx-read';
+export type { GpxReading } from './gpx-read';
 export {
   buildGPXWithData,
   buildRoutesGPX,

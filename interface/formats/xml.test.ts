@@ -11,8 +11,9 @@ import {
   xmlLocalName,
   xmlTextByLocalNames,
   xmlTextContent,
+  xmlScanner,
 } from './xml';
-import type { XmlElement } from './xml';
+import type { XmlElement, XmlEvents } from './xml';
 
 const root = (text: string) => parseXml(text).nodes.find((n): n is XmlElement => typeof n !== 'string')!;
 
@@ -111,5 +112,33 @@ describe('element helpers', () => {
     expect(xmlAttribute(el, '__proto__')).toBe('x');
     expect(xmlAttribute(el, 'constructor')).toBe('y');
     expect(xmlAttribute(el, 'toString')).toBe('');
+  });
+});
+
+describe('scanning in steps', () => {
+  /** Every event as a line, so two scans can be compared whole. */
+  const recorder = (log: string[]): XmlEvents => ({
+    open: (name, attributes) => void log.push(`open ${name} ${JSON.stringify(attributes)}`),
+    close: () => void log.push('close'),
+    text: (t) => void log.push(`text ${t}`),
+  });
+  const body = Array.from({ length: 150 }, (_, i) => `<p n="${i}">t&amp;${i}<!-- c --><![CDATA[<${i}>]]><e/>1 < 2</p>\r\n`).join('');
+
+  it.each([
+    ['a whole document', `<?xml version="1.0"?><r>${body}</r>`],
+    ['mismatched end tags', `<r>${body.replace(/<\/p>/g, '</q></p>')}<s><t>x</s></r>`],
+    ['cut inside a start tag', `<r>${body}<p x="1`],
+    ['cut inside CDATA', `<r>${body}<![CDATA[ab`],
+  ])('stopping at every check gives the same events as one scan: %s', (_label, text) => {
+    const whole: string[] = [];
+    scanXml(text, recorder(whole));
+    const stepped: string[] = [];
+    const scanner = xmlScanner(text, recorder(stepped));
+    let runs = 1;
+    while (!scanner.run(() => true)) runs++;
+    expect(runs).toBeGreaterThan(5);
+    expect(stepped).toEqual(whole);
+    expect(scanner.run(() => true)).toBe(true); // a finished scan sends nothing more
+    expect(stepped).toEqual(whole);
   });
 });

@@ -100,6 +100,23 @@ function skipDeclaration(text: string, from: number): number {
  * is open at the end of the text (a truncated file) is closed there.
  */
 export function scanXml(input: string, events: XmlEvents): void {
+  xmlScanner(input, events).run();
+}
+
+/** A scan that can stop between elements and go on later (see `xmlScanner`). */
+export interface XmlScanner {
+  /**
+   * Scans on until the end, or until `expired` answers true (asked every few elements);
+   * true when the whole document has been read.
+   */
+  run(expired?: () => boolean): boolean;
+}
+
+/** Markup read between two questions to `expired`: a clock read per element would cost more than the element. */
+const TAGS_PER_CHECK = 64;
+
+/** `scanXml` in steps, so a large document can be read across several tasks. */
+export function xmlScanner(input: string, events: XmlEvents): XmlScanner {
   const text = typeof input === 'string' ? input : '';
   const n = text.length;
   const open: string[] = [];
@@ -123,105 +140,114 @@ export function scanXml(input: string, events: XmlEvents): void {
   };
 
   let i = 0;
-  scan: while (i < n) {
-    const lt = text.indexOf('<', i);
-    if (lt < 0) {
-      if (open.length > 0) emitText(text.slice(i));
-      break;
-    }
-    if (lt > i && open.length > 0) emitText(text.slice(i, lt));
-    const c = text.charCodeAt(lt + 1);
-    if (c === 47 /* / */) {
-      const gt = text.indexOf('>', lt + 2);
-      if (gt < 0) break;
-      endTag(text.slice(lt + 2, gt).trim());
-      i = gt + 1;
-    } else if (c === 33 /* ! */) {
-      if (text.startsWith('<!--', lt)) {
-        const end = text.indexOf('-->', lt + 4);
-        if (end < 0) break;
-        i = end + 3;
-      } else if (text.startsWith('<![CDATA[', lt)) {
-        const end = text.indexOf(']]>', lt + 9);
-        const raw = text.slice(lt + 9, end < 0 ? n : end);
-        if (open.length > 0 && raw !== '') events.text(normalizeLineEnds(raw));
-        if (end < 0) break;
-        i = end + 3;
-      } else {
-        const end = skipDeclaration(text, lt + 2);
-        if (end < 0) break;
-        i = end;
+  let done = false;
+  const run = (expired?: () => boolean): boolean => {
+    if (done) return true;
+    let tags = 0;
+    scan: while (i < n) {
+      if (expired && ++tags % TAGS_PER_CHECK === 0 && expired()) return false;
+      const lt = text.indexOf('<', i);
+      if (lt < 0) {
+        if (open.length > 0) emitText(text.slice(i));
+        break;
       }
-    } else if (c === 63 /* ? */) {
-      const end = text.indexOf('?>', lt + 2);
-      if (end < 0) break;
-      i = end + 2;
-    } else if (isNameStart(c)) {
-      const taken = events.element ? events.element(text, lt) : -1;
-      if (taken > lt) {
-        i = taken;
-        continue;
-      }
-      let j = lt + 1;
-      while (j < n && !isNameEnd(text.charCodeAt(j))) j++;
-      const name = text.slice(lt + 1, j);
-      const attributes: Record<string, string> = Object.create(null);
-      let selfClosing = false;
-      for (;;) {
-        while (j < n && isSpace(text.charCodeAt(j))) j++;
-        if (j >= n) break scan; // the document ends inside a start tag
-        const ch = text.charCodeAt(j);
-        if (ch === 62) {
-          j++;
-          break;
+      if (lt > i && open.length > 0) emitText(text.slice(i, lt));
+      const c = text.charCodeAt(lt + 1);
+      if (c === 47 /* / */) {
+        const gt = text.indexOf('>', lt + 2);
+        if (gt < 0) break;
+        endTag(text.slice(lt + 2, gt).trim());
+        i = gt + 1;
+      } else if (c === 33 /* ! */) {
+        if (text.startsWith('<!--', lt)) {
+          const end = text.indexOf('-->', lt + 4);
+          if (end < 0) break;
+          i = end + 3;
+        } else if (text.startsWith('<![CDATA[', lt)) {
+          const end = text.indexOf(']]>', lt + 9);
+          const raw = text.slice(lt + 9, end < 0 ? n : end);
+          if (open.length > 0 && raw !== '') events.text(normalizeLineEnds(raw));
+          if (end < 0) break;
+          i = end + 3;
+        } else {
+          const end = skipDeclaration(text, lt + 2);
+          if (end < 0) break;
+          i = end;
         }
-        if (ch === 47) {
-          if (text.charCodeAt(j + 1) === 62) {
-            selfClosing = true;
-            j += 2;
-            break;
-          }
-          j++;
+      } else if (c === 63 /* ? */) {
+        const end = text.indexOf('?>', lt + 2);
+        if (end < 0) break;
+        i = end + 2;
+      } else if (isNameStart(c)) {
+        const taken = events.element ? events.element(text, lt) : -1;
+        if (taken > lt) {
+          i = taken;
           continue;
         }
-        let k = j;
-        while (k < n && !isNameEnd(text.charCodeAt(k))) k++;
-        const attrName = text.slice(j, k);
-        if (k === j) k++; // a lone "=" or the like: step over it
-        j = k;
-        while (j < n && isSpace(text.charCodeAt(j))) j++;
-        let value = '';
-        if (attrName !== '' && text.charCodeAt(j) === 61) {
-          j++;
+        let j = lt + 1;
+        while (j < n && !isNameEnd(text.charCodeAt(j))) j++;
+        const name = text.slice(lt + 1, j);
+        const attributes: Record<string, string> = Object.create(null);
+        let selfClosing = false;
+        for (;;) {
           while (j < n && isSpace(text.charCodeAt(j))) j++;
-          const q = text.charCodeAt(j);
-          if (q === 34 || q === 39) {
-            const end = text.indexOf(q === 34 ? '"' : "'", j + 1);
-            if (end < 0) break scan;
-            value = text.slice(j + 1, end);
-            j = end + 1;
-          } else {
-            k = j;
-            while (k < n && !isSpace(text.charCodeAt(k)) && text.charCodeAt(k) !== 62) k++;
-            value = text.slice(j, k);
-            j = k;
+          if (j >= n) break scan; // the document ends inside a start tag
+          const ch = text.charCodeAt(j);
+          if (ch === 62) {
+            j++;
+            break;
+          }
+          if (ch === 47) {
+            if (text.charCodeAt(j + 1) === 62) {
+              selfClosing = true;
+              j += 2;
+              break;
+            }
+            j++;
+            continue;
+          }
+          let k = j;
+          while (k < n && !isNameEnd(text.charCodeAt(k))) k++;
+          const attrName = text.slice(j, k);
+          if (k === j) k++; // a lone "=" or the like: step over it
+          j = k;
+          while (j < n && isSpace(text.charCodeAt(j))) j++;
+          let value = '';
+          if (attrName !== '' && text.charCodeAt(j) === 61) {
+            j++;
+            while (j < n && isSpace(text.charCodeAt(j))) j++;
+            const q = text.charCodeAt(j);
+            if (q === 34 || q === 39) {
+              const end = text.indexOf(q === 34 ? '"' : "'", j + 1);
+              if (end < 0) break scan;
+              value = text.slice(j + 1, end);
+              j = end + 1;
+            } else {
+              k = j;
+              while (k < n && !isSpace(text.charCodeAt(k)) && text.charCodeAt(k) !== 62) k++;
+              value = text.slice(j, k);
+              j = k;
+            }
+          }
+          if (attrName !== '' && !(attrName in attributes)) {
+            attributes[attrName] = decodeXmlEntities(value.replace(/[\t\r\n]/g, ' '));
           }
         }
-        if (attrName !== '' && !(attrName in attributes)) {
-          attributes[attrName] = decodeXmlEntities(value.replace(/[\t\r\n]/g, ' '));
-        }
+        open.push(name);
+        events.open(name, attributes);
+        if (selfClosing) closeTo(open.length - 1);
+        i = j;
+      } else {
+        // "<" that starts no markup ("a < b" in sloppy files) is text.
+        if (open.length > 0) emitText('<');
+        i = lt + 1;
       }
-      open.push(name);
-      events.open(name, attributes);
-      if (selfClosing) closeTo(open.length - 1);
-      i = j;
-    } else {
-      // "<" that starts no markup ("a < b" in sloppy files) is text.
-      if (open.length > 0) emitText('<');
-      i = lt + 1;
     }
-  }
-  closeTo(0);
+    done = true;
+    closeTo(0);
+    return true;
+  };
+  return { run };
 }
 
 export function makeXmlElement(name: string, attributes: Record<string, string>): XmlElement {

@@ -52,6 +52,32 @@ export function runInSlices(count: number, step: (i: number) => void, options: S
   })();
 }
 
+/**
+ * Calls `work` until it answers a result instead of null (null: more to do, call again later). Each
+ * call gets an `expired` question that turns true once its slice's budget is spent. Synchronous when
+ * the first call finishes; else, like `runInSlices`, the promise resolves in a task of its own.
+ */
+export function runUntilDone<T>(work: (expired: () => boolean) => T | null, options: SliceOptions = {}): T | Promise<T> {
+  const { budgetMs = SLICE_BUDGET_MS, clock = pageClock, beginSlice } = options;
+  const slice = (): T | null => {
+    beginSlice?.();
+    const start = clock.now();
+    return work(() => clock.now() - start >= budgetMs);
+  };
+  const first = slice();
+  if (first !== null) return first;
+  return (async () => {
+    for (;;) {
+      await clock.pause();
+      const made = slice();
+      if (made !== null) {
+        await clock.pause();
+        return made;
+      }
+    }
+  })();
+}
+
 /** `then` for a value that may or may not be a promise: synchronous when it is not one. */
 export function afterValue<T>(value: T | Promise<T>, next: (value: T) => void): void | Promise<void> {
   if (value instanceof Promise) return value.then(next);

@@ -3,7 +3,7 @@
 // time; simplified once per zoom (from one zoom-independent projection) the map projects only
 // what shows. Pure: plain coordinates in, kept indices out.
 
-/** Tolerance, in screen pixels, of the simplification: well below what the eye or the line width shows. */
+/** Least tolerance, in screen pixels, of the simplification (a line's smoothFactor raises it): well below what the eye or the line width shows. */
 export const LINE_LOD_TOLERANCE_PX = 0.4;
 
 /**

@@ -1,6 +1,7 @@
 // The track line's polyline: the map projects it from its points simplified for the zoom (see
 // line-lod.ts), computed once per zoom from one zoom-0 projection, so a zoom change no longer
-// projects every point of a long track twice.
+// projects every point of a long track twice. The simplification uses the line's own smoothing
+// tolerance, so Leaflet's second simplification of the clipped pixels (each redraw) is skipped.
 import type * as Leaflet from 'leaflet';
 import { leaflet } from '../maps/leaflet-global';
 import type { LatLngLike } from '../model';
@@ -12,7 +13,8 @@ interface LodState {
   /** Their projection at zoom 0. */
   xs: Float64Array;
   ys: Float64Array;
-  byZoom: Map<number, { kept: Uint32Array; latlngs: Leaflet.LatLng[] }>;
+  /** By zoom and tolerance. */
+  byZoom: Map<string, { kept: Uint32Array; latlngs: Leaflet.LatLng[] }>;
 }
 
 type LodLine = Leaflet.Polyline & { _latlngs: Leaflet.LatLng[]; _map: Leaflet.Map; _lod?: LodState; _lodKept?: Uint32Array | null };
@@ -46,11 +48,13 @@ export function lodPolylineClass(): new (latlngs: LatLngLike[], options: Leaflet
         this._lod = { from: full, xs, ys, byZoom: new Map() };
       }
       const lod = this._lod;
-      let shown = lod.byZoom.get(zoom);
+      const tolerancePx = Math.max(LINE_LOD_TOLERANCE_PX, this.options.smoothFactor ?? 0);
+      const key = `${zoom}/${tolerancePx}`;
+      let shown = lod.byZoom.get(key);
       if (!shown) {
-        const kept = simplifiedIndices(lod.xs, lod.ys, LINE_LOD_TOLERANCE_PX / 2 ** zoom);
+        const kept = simplifiedIndices(lod.xs, lod.ys, tolerancePx / 2 ** zoom);
         shown = { kept, latlngs: Array.from(kept, (i) => full[i]) };
-        lod.byZoom.set(zoom, shown);
+        lod.byZoom.set(key, shown);
       }
       this._latlngs = shown.latlngs;
       this._lodKept = shown.kept;
@@ -61,6 +65,9 @@ export function lodPolylineClass(): new (latlngs: LatLngLike[], options: Leaflet
         this._lodKept = null;
       }
     },
+    // already simplified at smoothFactor for this zoom: simplifying the clipped parts again would
+    // only cost time (Leaflet does it on every redraw) and add its error to ours
+    _simplifyPoints() {},
     // the layer points from the zoom-0 projection scaled, as latLngToLayerPoint gives them (rounded)
     _projectLatlngs(this: LodLine, latlngs: unknown, result: Leaflet.Point[][], bounds: Leaflet.Bounds) {
       const kept = this._lodKept;
