@@ -1,5 +1,5 @@
 // Shared fixtures: one loopback static server per worker, serving the built test document.
-import { test as base, expect, type Page } from '@playwright/test';
+import { test as base, expect, type Locator, type Page } from '@playwright/test';
 import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 // @ts-expect-error plain ES module without type declarations
@@ -48,6 +48,22 @@ export function testOutputDir(): string {
   const dir = process.env.VELMORA_TEST_OUTPUT ?? path.join(repo, 'build/test/test-output');
   mkdirSync(dir, { recursive: true });
   return dir;
+}
+
+/**
+ * A pointer coming to rest over a page point, as a real one does: a move from a pixel to its left
+ * and onto it, again until exactly one `shown` is there (a canvas layer lifts its marker or shows
+ * its tooltip on a move that reaches the point).
+ */
+export async function hoverUntilShown(page: Page, x: number, y: number, shown: Locator, pauseMs = 0): Promise<void> {
+  await expect
+    .poll(async () => {
+      await page.mouse.move(x - 1, y);
+      if (pauseMs > 0) await page.waitForTimeout(pauseMs);
+      await page.mouse.move(x, y);
+      return shown.count();
+    })
+    .toBe(1);
 }
 
 /** Counts how often the toast's text is written from now on. */

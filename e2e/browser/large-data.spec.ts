@@ -1,6 +1,6 @@
 // Large data in the document: a long waypoint table holds only the rows in view, yet selection,
 // deletion and scrolling act on every row.
-import { expect, test } from './fixtures';
+import { expect, hoverUntilShown, test } from './fixtures';
 
 test('a table of 1,000 waypoints renders a slice; select all deletes all; scrolling reaches the last row', async ({ app: page }) => {
   await page.evaluate(() => {
@@ -52,14 +52,7 @@ test('a 5,000-point track: markers kept across a pan still show their tooltip; t
   const box = (await page.locator('#map').boundingBox())!;
   const p = (await page.evaluate((i) => window.app.trackPointPixel(i, 1250), id))!;
   const tip = page.locator('.leaflet-tooltip.track-point-tooltip');
-  await expect
-    .poll(async () => {
-      await page.mouse.move(box.x + p.x - 1, box.y + p.y);
-      await page.waitForTimeout(40);
-      await page.mouse.move(box.x + p.x, box.y + p.y);
-      return tip.count();
-    })
-    .toBe(1);
+  await hoverUntilShown(page, box.x + p.x, box.y + p.y, tip, 40);
   await expect(tip).toContainText('Точка #1251 из 5000');
 
   // reversing turns the whole line, across its pieces
@@ -109,16 +102,7 @@ test('400 waypoints drawn on one canvas: the one under the pointer is a real mar
   };
   const icon = page.locator('.wpt-marker-icon');
 
-  /** A pointer coming to rest over a point, as a real one does: a few moves, until a marker is there. */
-  const hover = async (x: number, y: number) => {
-    await expect
-      .poll(async () => {
-        await page.mouse.move(x - 1, y);
-        await page.mouse.move(x, y);
-        return icon.count();
-      })
-      .toBe(1);
-  };
+  const hover = (x: number, y: number) => hoverUntilShown(page, x, y, icon);
 
   // hovering lifts exactly that waypoint off the canvas; its right click is the waypoint menu
   let p = await at(211);
@@ -187,13 +171,7 @@ test('a 5,000-point track at zoom 17: the drawn point under the pointer has its 
   const box = (await page.locator('#map').boundingBox())!;
   const p = (await page.evaluate((i) => window.app.trackPointPixel(i, 1251), id))!;
   const tip = page.locator('.leaflet-tooltip.track-point-tooltip');
-  await expect
-    .poll(async () => {
-      await page.mouse.move(box.x + p.x - 1, box.y + p.y);
-      await page.mouse.move(box.x + p.x, box.y + p.y);
-      return tip.count();
-    })
-    .toBe(1);
+  await hoverUntilShown(page, box.x + p.x, box.y + p.y, tip);
   await expect(tip).toContainText('Точка #1252 из 5000');
   await page.mouse.click(box.x + p.x, box.y + p.y, { button: 'right' });
   await expect(page.locator('#ctx-menu-track')).toBeVisible();

@@ -3,7 +3,7 @@
 // rows in view and its rows still lead to their devices, failed polls dim the drawing, and few
 // devices are DOM markers again.
 import path from 'node:path';
-import { expect, test, testOutputDir } from './fixtures';
+import { expect, hoverUntilShown, test, testOutputDir } from './fixtures';
 
 const COUNT = 400;
 let served = COUNT;
@@ -85,13 +85,7 @@ test('400 devices on one canvas keep their looks, popups and list links', async 
   // the device under the pointer is its real marker: its click opens the popup with "write"
   const icon = page.locator('.live-icon');
   const p = await pixel(189);
-  await expect
-    .poll(async () => {
-      await page.mouse.move(box.x + p.x - 1, box.y + p.y);
-      await page.mouse.move(box.x + p.x, box.y + p.y);
-      return icon.count();
-    })
-    .toBe(1);
+  await hoverUntilShown(page, box.x + p.x, box.y + p.y, icon);
   expect((await status()).canvas.lifted).toBe(id(189));
   await expect(icon.locator('.live-label')).toHaveText('Экипаж 190');
   await page.mouse.click(box.x + p.x, box.y + p.y);
