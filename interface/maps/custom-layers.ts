@@ -3,6 +3,7 @@
 import { DEFAULT_NATIVE_MAX_ZOOM, MAP_MAX_ZOOM } from './builtin-layers';
 import { parseStrictInteger } from '../model';
 import { errorText } from '../shell/error-text';
+import { parseStoredArray } from '../shell/storage';
 
 export const CUSTOM_LAYERS_KEY = 'vmd-custom-layers';
 export const CUSTOM_LAYER_PREFIX = 'custom:';
@@ -66,16 +67,8 @@ export function nextCustomLayerId(existing: readonly CustomLayer[], now: number)
 
 /** The stored list; a value that is not a JSON array is empty, records without name or template are dropped. */
 export function parseStoredCustomLayers(text: string | null): CustomLayer[] {
-  if (text === null) return [];
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return [];
-  }
-  if (!Array.isArray(value)) return [];
   const layers: CustomLayer[] = [];
-  for (const raw of value) {
+  for (const raw of parseStoredArray(text)) {
     if (raw === null || typeof raw !== 'object') continue;
     const r = raw as Record<string, unknown>;
     const name = typeof r.name === 'string' ? r.name.trim() : '';

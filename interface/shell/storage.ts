@@ -17,3 +17,14 @@ export function writeStored(key: string, value: string): boolean {
     return false;
   }
 }
+
+/** A stored list read back: the array the text holds, or empty when it is missing, broken or no array. */
+export function parseStoredArray(text: string | null): unknown[] {
+  if (!text) return [];
+  try {
+    const value: unknown = JSON.parse(text);
+    return Array.isArray(value) ? value : [];
+  } catch {
+    return [];
+  }
+}

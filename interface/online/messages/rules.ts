@@ -1,5 +1,6 @@
 // The pure rules of the live messages: reading a server's raw message into the kept form, threads,
 // merging into the capped history, the inbox cursor, unread counts and the small texts.
+import { parseStoredArray } from '../../shell/storage';
 
 export const LIVE_HISTORY_LIMIT = 250;
 /** Longer texts are cut where they are kept: 250 of 100,000 characters would not fit the storage. */
@@ -192,13 +193,7 @@ export function liveReadCursor(text: string | null): number {
 
 /** A stored history: the messages that still read, oldest first, at most 250. */
 export function liveReadHistory(text: string | null): LiveMessage[] {
-  let parsed: unknown;
-  try {
-    parsed = text ? JSON.parse(text) : [];
-  } catch {
-    return [];
-  }
-  return liveMergeInto([], Array.isArray(parsed) ? parsed : []).messages;
+  return liveMergeInto([], parseStoredArray(text)).messages;
 }
 
 export function liveIsUnread(m: LiveMessage): boolean {

@@ -1,6 +1,7 @@
 // Entities deleted here since the last successful push. Without this list the start-up pull
 // would bring every one of them back from the server's older copy.
 import { isObject } from './loose';
+import { parseStoredArray } from '../../shell/storage';
 
 export interface Deletion {
   /** Entity key as the merge builds it: type + ":id:" + id. */
@@ -34,13 +35,5 @@ export function afterPush(list: DeletionList, pushedAt: number): Deletion[] {
 
 /** The stored form read back; entries that are not well formed are dropped. */
 export function parseDeletions(text: string | null): Deletion[] {
-  if (!text) return [];
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return [];
-  }
-  if (!Array.isArray(value)) return [];
-  return value.filter((d): d is Deletion => isObject(d) && typeof d.key === 'string' && typeof d.at === 'number' && Number.isFinite(d.at));
+  return parseStoredArray(text).filter((d): d is Deletion => isObject(d) && typeof d.key === 'string' && typeof d.at === 'number' && Number.isFinite(d.at));
 }
