@@ -4,6 +4,7 @@
 import { setShellHooks } from '../shell/hooks';
 import { hostBridge } from '../shell/host';
 import { readStored, writeStored } from '../shell/storage';
+import { runInSlices } from '../shell/task-slices';
 import { showToast } from '../shell/toast';
 import { applyState, applyStateInSteps, parseAppState, snapshotMapHooks, snapshotParts, snapshotText, type StagedSnapshot } from '../model';
 import { joinedParts, readStateHead, readStateText, readStateTracks, stateRouteAvailable, writeStatePieces, writeStateText } from './state-route';
@@ -125,9 +126,6 @@ function afterNextPaint(): Promise<void> {
   });
 }
 
-/** How long the held-back tracks may hold the page in one task. */
-const TRACK_SLICE_MS = 30;
-
 /**
  * The tracks held back from a state file, in tasks of their own so the usable map answers between
  * them. If they cannot be had (the file changed since its head was read), the whole file is read
@@ -140,19 +138,11 @@ async function applyHeldTracks(path: string, file: string, count: number, staged
     await afterNextPaint();
     const tracks = await readStateTracks(path, file);
     if (!tracks || tracks.count !== count) throw new Error('the state file changed while it was read');
-    let i = 0;
-    while (i < tracks.count) {
-      if (generation !== restoreGeneration) return;
-      const start = performance.now();
-      const batch: unknown[] = [];
-      // parsing and applying one entry at a time keeps only one entry's objects alive beside the bytes
-      while (i < tracks.count && performance.now() - start < TRACK_SLICE_MS) {
-        batch.length = 0;
-        batch.push(tracks.entry(i++));
-        staged.addTracks(batch);
-      }
-      await new Promise((resolve) => setTimeout(resolve, 0));
-    }
+    // parsing and applying one entry at a time keeps only one entry's objects alive beside the bytes;
+    // a newer restore makes the remaining steps do nothing
+    await runInSlices(tracks.count, (i) => {
+      if (generation === restoreGeneration) staged.addTracks([tracks.entry(i)]);
+    });
     if (generation === restoreGeneration) staged.finish();
   } catch (error) {
     if (generation !== restoreGeneration) return;
