@@ -54,42 +54,44 @@ function rangeProfile(data: RrData): { speeds: number[]; km: number[] } {
   return { speeds, km };
 }
 
-/** Colour of a path chunk: red-grey at standstill to green at the top speed. */
-export function rrSpeedColor(ratio: number): string {
+/** Red, green and blue of a path chunk's colour: red-grey at standstill to green at the top speed. */
+function speedRgb(ratio: number): number {
   const r = Math.min(Math.max(Number.isFinite(ratio) ? ratio : 0, 0), 1);
   const mix = (lo: number, hi: number) => Math.round(lo * (1 - r) + hi * r);
-  return `rgb(${mix(224, 74)}, ${mix(112, 223)}, ${mix(112, 122)})`;
+  return (mix(224, 74) << 16) | (mix(112, 223) << 8) | mix(112, 122);
 }
 
-/** Chunks of 5 steps over the range positions, neighbours sharing their boundary point. */
-export function rrPathChunks(speeds: readonly number[]): { from: number; to: number; color: string }[] {
+function rgbText(rgb: number): string {
+  return `rgb(${rgb >> 16}, ${(rgb >> 8) & 255}, ${rgb & 255})`;
+}
+
+/** Colour of a path chunk: red-grey at standstill to green at the top speed. */
+export function rrSpeedColor(ratio: number): string {
+  return rgbText(speedRgb(ratio));
+}
+
+/**
+ * The path in chunks of 5 steps over the range positions (neighbours share their boundary point),
+ * gathered by colour in the order each colour first appears: the map draws one line of many parts
+ * per colour (a long race has tens of thousands of chunks, but at most a few hundred colours).
+ */
+export function rrPathColorGroups(speeds: readonly number[]): { color: string; parts: [number, number][] }[] {
   // a loop, not Math.max(...speeds): a spread of a long race overflows the engine's argument limit
   let max = 1;
   for (const v of speeds) if (v > max) max = v;
   const last = speeds.length - 1;
-  const out: { from: number; to: number; color: string }[] = [];
+  // by colour as a number: no text per chunk, only per colour
+  const groups = new Map<number, [number, number][]>();
   for (let from = 0; from < last; from += 5) {
     const to = Math.min(from + 5, last);
     let sum = 0;
     for (let i = from; i <= to; i++) sum += speeds[i];
-    out.push({ from, to, color: rrSpeedColor(sum / (to - from + 1) / max) });
+    const rgb = speedRgb(sum / (to - from + 1) / max);
+    let parts = groups.get(rgb);
+    if (!parts) groups.set(rgb, (parts = []));
+    parts.push([from, to]);
   }
-  return out;
-}
-
-/**
- * The chunks gathered by colour, in the order each colour first appears: the map draws one line of
- * many parts per colour instead of one line per chunk (a long race has tens of thousands of chunks,
- * but at most a few hundred colours).
- */
-export function rrPathColorGroups(chunks: readonly { from: number; to: number; color: string }[]): { color: string; parts: [number, number][] }[] {
-  const groups = new Map<string, [number, number][]>();
-  for (const c of chunks) {
-    let parts = groups.get(c.color);
-    if (!parts) groups.set(c.color, (parts = []));
-    parts.push([c.from, c.to]);
-  }
-  return [...groups].map(([color, parts]) => ({ color, parts }));
+  return Array.from(groups, ([rgb, parts]) => ({ color: rgbText(rgb), parts }));
 }
 
 export interface RrInterval {
