@@ -229,6 +229,21 @@ test('generate a report: cards, legs table, tabs, overlays, zoom, resize, export
   await expect(page.locator('.rr-badge')).toHaveCount(0);
 });
 
+test('a report made over an open one shows its own timeline', async ({ app: page }) => {
+  await inject(page);
+  await generate(page);
+  const panel = page.locator('#race-report-panel');
+  await panel.getByRole('button', { name: 'Timeline', exact: true }).click();
+  await expect(panel.locator('.rr-tl-label')).toHaveText(['A', 'B', 'C', 'D']);
+  // a radius that takes the checkpoint 3 km east of the track too
+  await page.evaluate(() => window.app.openRaceReport());
+  await page.locator('#rr-radius').fill('5000');
+  await page.locator('#rr-generate').click();
+  await expect(panel.locator('#rr-info')).toHaveText('Этап 1/2 × Этап <1> · 5/5 КП');
+  await panel.getByRole('button', { name: 'Timeline', exact: true }).click();
+  await expect(panel.locator('.rr-tl-label')).toHaveText(['A', 'B', 'X&', 'C', 'D']);
+});
+
 test('the race path shows its speed colours on the map, the stops above it answer clicks', async ({ app: page }) => {
   await inject(page);
   await generate(page);

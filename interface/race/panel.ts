@@ -44,6 +44,8 @@ let legChart: ChartLike | null = null;
 let resizeReady = false;
 let chartTimer: ReturnType<typeof setTimeout> | null = null;
 let speedAnnotations = 0;
+/** The report the timeline tab was built for. */
+let timelineOf: unknown = null;
 
 const RR_STOPS_PANE = 'vmdRaceStops';
 
@@ -422,7 +424,9 @@ export function rrRender(): void {
   // the charts are made when their tab is shown (the panel opens on the legs): a chart drawn on
   // a hidden tab was most of a long report's render and was made again at the switch anyway
   destroyCharts();
-  renderTimeline();
+  // the timeline too is built when its tab is shown: a long race has hundreds of stop blocks
+  timelineOf = null;
+  byId('rr-timeline')?.replaceChildren();
   setupResize();
   rrSwitchTab('segments');
   // the map gives up the panel's height before the overlays join it: the path is drawn once, at
@@ -436,6 +440,10 @@ export function rrSwitchTab(name: unknown): void {
   const tab: RrTab = name === 'charts' || name === 'timeline' ? name : 'segments';
   for (const b of document.querySelectorAll<HTMLElement>('#race-report-panel [data-rr-tab]')) b.classList.toggle('active', b.dataset.rrTab === tab);
   for (const c of document.querySelectorAll<HTMLElement>('#race-report-panel [data-rr-content]')) c.hidden = c.dataset.rrContent !== tab;
+  if (tab === 'timeline' && rrData && timelineOf !== rrData) {
+    timelineOf = rrData;
+    renderTimeline();
+  }
   if (tab === 'charts') {
     if (chartTimer) clearTimeout(chartTimer);
     chartTimer = setTimeout(() => {
@@ -474,6 +482,7 @@ export function rrClose(): void {
   chartTimer = null;
   removeOverlays();
   destroyCharts();
+  timelineOf = null;
   setRrData(null);
   if (mapState.map) resizeMapView(mapState.map);
 }
