@@ -88,7 +88,7 @@ describe('speeds, path colours and the timeline', () => {
       ],
       [0, 1000],
     );
-    const v = rrRangeSpeeds(data).map((x) => Math.round(x * 10) / 10);
+    const v = Array.from(rrRangeSpeeds(data), (x) => Math.round(x * 10) / 10);
     expect(v).toEqual([0, 36, 0, 0, 7.2, 36, 36]);
   });
 
