@@ -229,6 +229,59 @@ test('generate a report: cards, legs table, tabs, overlays, zoom, resize, export
   await expect(page.locator('.rr-badge')).toHaveCount(0);
 });
 
+test('a report made over an open one shows its own timeline', async ({ app: page }) => {
+  await inject(page);
+  await generate(page);
+  const panel = page.locator('#race-report-panel');
+  await panel.getByRole('button', { name: 'Timeline', exact: true }).click();
+  await expect(panel.locator('.rr-tl-label')).toHaveText(['A', 'B', 'C', 'D']);
+  // a radius that takes the checkpoint 3 km east of the track too
+  await page.evaluate(() => window.app.openRaceReport());
+  await page.locator('#rr-radius').fill('5000');
+  await page.locator('#rr-generate').click();
+  await expect(panel.locator('#rr-info')).toHaveText('Этап 1/2 × Этап <1> · 5/5 КП');
+  await panel.getByRole('button', { name: 'Timeline', exact: true }).click();
+  await expect(panel.locator('.rr-tl-label')).toHaveText(['A', 'B', 'X&', 'C', 'D']);
+});
+
+test('the track line stays drawn where it is when the report takes the map\'s room, and after a zoom', async ({ app: page }) => {
+  await inject(page);
+  const centre = [LAT0 + 1500 * DEG_PER_M, LNG] as const;
+  await page.evaluate(([lat, lng]) => window.app.setMapView(lat, lng, 15), centre);
+  const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await frames();
+  /**
+   * Whether the track lines' canvas is drawn at the map's centre, 30 px east of it (the line runs
+   * north–south there) and 20 px above the map's bottom edge.
+   */
+  const line = () =>
+    page.evaluate(() => {
+      const map = document.getElementById('map')!.getBoundingClientRect();
+      const canvas = document.querySelector<HTMLCanvasElement>('.leaflet-overlay-pane canvas')!;
+      const r = canvas.getBoundingClientRect();
+      const scale = canvas.width / r.width;
+      const alpha = (dx: number, y: number) =>
+        canvas.getContext('2d')!.getImageData(Math.round((map.x + map.width / 2 + dx - r.left) * scale), Math.round((y - r.top) * scale), 1, 1).data[3];
+      const middle = map.y + map.height / 2;
+      return [alpha(0, middle) > 0, alpha(30, middle) > 0, alpha(0, map.bottom - 20) > 0];
+    });
+  expect(await line()).toEqual([true, false, true]);
+  await generate(page);
+  await frames();
+  // the map is smaller, its centre the same place
+  expect(await line()).toEqual([true, false, true]);
+  await page.evaluate(([lat, lng]) => window.app.setMapView(lat, lng, 16, true), centre);
+  // the animation has ended when the lines' canvas is no longer scaled
+  await expect.poll(() => page.evaluate(() => window.app.getMapStatus().zoom)).toBe(16);
+  await expect.poll(() => page.evaluate(() => document.querySelector<HTMLCanvasElement>('.leaflet-overlay-pane canvas')!.style.transform)).not.toContain('scale');
+  await frames();
+  expect(await line()).toEqual([true, false, true]);
+  // the map gets its room back: the line is drawn down to its new bottom edge
+  await page.locator('#race-report-panel').getByTitle('Закрыть отчёт').click();
+  await frames();
+  expect(await line()).toEqual([true, false, true]);
+});
+
 test('the race path shows its speed colours on the map, the stops above it answer clicks', async ({ app: page }) => {
   await inject(page);
   await generate(page);

@@ -43,4 +43,17 @@ describe('ISO 8601 times', () => {
   ])('%j is no time', (text) => {
     expect(parseIsoTime(text, moscow)).toBeNull();
   });
+
+  it('a run of times read one after another gets each its own day, also back and forth over midnight', () => {
+    const run: [string, number | null][] = [
+      ['2024-06-30T23:59:59Z', Date.UTC(2024, 5, 30, 23, 59, 59)],
+      ['2024-07-01T00:00:00.500Z', Date.UTC(2024, 6, 1, 0, 0, 0, 500)],
+      ['2024-06-30T12:00:00Z', Date.UTC(2024, 5, 30, 12)],
+      ['2024-06-31T00:00:00Z', null],
+      ['2024-06-30T25:00:00Z', null],
+      ['2025-06-30T00:00:00Z', Date.UTC(2025, 5, 30)],
+      ['2024-06-30T00:00:01Z', Date.UTC(2024, 5, 30, 0, 0, 1)],
+    ];
+    expect(run.map(([text]) => parseIsoTime(text, moscow))).toEqual(run.map(([, ms]) => ms));
+  });
 });

@@ -51,6 +51,12 @@ function digitsAt(text: string, start: number, count: number): number {
   return v;
 }
 
+const DASH = 45;
+const DOT = 46;
+const COLON = 58;
+const LETTER_T = 84;
+const LETTER_Z = 90;
+
 /**
  * The form GPX files and this program write, 2024-06-01T08:00:00Z or with milliseconds,
  * read without the regular expression (a long track has one per point); null otherwise.
@@ -58,10 +64,18 @@ function digitsAt(text: string, start: number, count: number): number {
 function parseCanonical(text: string): number | null {
   const n = text.length;
   if (n !== 20 && n !== 24) return null;
-  if (text[4] !== '-' || text[7] !== '-' || text[10] !== 'T' || text[13] !== ':' || text[16] !== ':' || text[n - 1] !== 'Z') {
+  // character codes, not one-letter strings: this runs once per point
+  if (
+    text.charCodeAt(4) !== DASH ||
+    text.charCodeAt(7) !== DASH ||
+    text.charCodeAt(10) !== LETTER_T ||
+    text.charCodeAt(13) !== COLON ||
+    text.charCodeAt(16) !== COLON ||
+    text.charCodeAt(n - 1) !== LETTER_Z
+  ) {
     return null;
   }
-  if (n === 24 && text[19] !== '.') return null;
+  if (n === 24 && text.charCodeAt(19) !== DOT) return null;
   const year = digitsAt(text, 0, 4);
   const month = digitsAt(text, 5, 2);
   const day = digitsAt(text, 8, 2);
@@ -69,10 +83,21 @@ function parseCanonical(text: string): number | null {
   const minute = digitsAt(text, 14, 2);
   const second = digitsAt(text, 17, 2);
   const ms = n === 24 ? digitsAt(text, 20, 3) : 0;
-  if (year < 100 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0) return null;
-  return Date.UTC(year, month - 1, day, hour, minute, second, ms);
+  if (year < 100 || month < 1 || month > 12 || day < 1) return null;
+  const date = (year * 100 + month) * 100 + day;
+  if (date !== lastDate) {
+    if (day > daysInMonth(year, month)) return null;
+    lastDate = date;
+    lastDateMs = Date.UTC(year, month - 1, day);
+  }
+  return lastDateMs + ((hour * 60 + minute) * 60 + second) * 1000 + ms;
 }
+
+// The day of the last canonical time read: a track's points share a few days, and working the
+// day out once per day instead of once per point halves the reading of a long track.
+let lastDate = -1;
+let lastDateMs = 0;
 
 /**
  * Milliseconds since 1970 of an ISO 8601 date-time, or null. A time without a zone is

@@ -170,20 +170,23 @@ export function rrAnalyzeSlice(track: Track, from: number, to: number, options: 
   const first = Math.max(a + 1, 1);
   const last = Math.min(b, points.length - 1);
   let prevTime = first - 1 < points.length ? timeAt(first - 1) : null;
+  // each point's record read once: its elevation is the next step's previous one
+  let prevEle = pointData(track, first - 1)?.ele;
   for (let i = first; i <= last; i++) {
     const time = timeAt(i);
     const step = steps ? steps[i] : distanceOrNaN(points[i - 1], points[i]);
     const stepDist = Number.isFinite(step) ? step : 0;
     dist += stepDist;
 
-    const prevEle = pointData(track, i - 1)?.ele;
-    const ele = pointData(track, i)?.ele;
+    const data = pointData(track, i);
+    const ele = data?.ele;
     if (finite(prevEle) && finite(ele)) {
       if (ele > prevEle) elevGain += ele - prevEle;
       else elevLoss += prevEle - ele;
     }
+    prevEle = ele;
 
-    const stored = pointData(track, i)?.speed;
+    const stored = data?.speed;
     let speed = 0;
     if (finite(stored)) speed = stored;
     else if (prevTime !== null && time !== null) {

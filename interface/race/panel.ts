@@ -3,6 +3,7 @@
 import type * as Leaflet from 'leaflet';
 import { leaflet } from '../maps/leaflet-global';
 import { mapState } from '../maps';
+import { resizeMapView } from '../maps/resize-view';
 import { escapeHtml, findRoute, findTrack, modelEvents, routes, tracks, waypoints } from '../model';
 import { closeModal, isModalOpen, onModalOpen, openModal } from '../shell/modals';
 import { showToast } from '../shell/toast';
@@ -17,7 +18,6 @@ import {
   rrExportDocument,
   rrExportFileName,
   rrLegCells,
-  rrPathChunks,
   rrPathColorGroups,
   rrRangeSpeeds,
   rrTimelineIntervals,
@@ -25,7 +25,7 @@ import {
 } from './present';
 import { rrBuildReport } from './report';
 import { rrAxis, rrSpeedChartConfig } from './speed-chart';
-import { rrPointTime } from './time';
+import { rrPointTime, rrReportTimes } from './time';
 
 type RrTab = 'segments' | 'charts' | 'timeline';
 interface ChartLike {
@@ -44,6 +44,8 @@ let legChart: ChartLike | null = null;
 let resizeReady = false;
 let chartTimer: ReturnType<typeof setTimeout> | null = null;
 let speedAnnotations = 0;
+/** The report the timeline tab was built for. */
+let timelineOf: unknown = null;
 
 const RR_STOPS_PANE = 'vmdRaceStops';
 
@@ -197,7 +199,10 @@ function renderTable(): void {
 }
 
 function timeAt(i: number): number {
-  return rrData ? (rrPointTime(rrData.track, i) ?? 0) : 0;
+  if (!rrData) return 0;
+  const times = rrReportTimes.get(rrData);
+  const t = times ? times[i] : (rrPointTime(rrData.track, i) ?? 0);
+  return Number.isFinite(t) ? t : 0;
 }
 
 function renderTimeline(): void {
@@ -310,6 +315,12 @@ function badge(L: ReturnType<typeof leaflet>, lat: number, lng: number, text: st
   });
 }
 
+// toLocaleTimeString('ru-RU') as one formatter: the engine makes a formatter per call otherwise
+let passageFormat: Intl.DateTimeFormat | null = null;
+function passageTime(): Intl.DateTimeFormat {
+  return (passageFormat ??= new Intl.DateTimeFormat('ru-RU', { hour: 'numeric', minute: 'numeric', second: 'numeric' }));
+}
+
 export function rrRenderMapOverlays(): void {
   removeOverlays();
   const map = mapState.map;
@@ -322,9 +333,9 @@ export function rrRenderMapOverlays(): void {
     layer.addTo(map);
     overlays.push(layer);
   };
-  const chunks = rrPathChunks(rrRangeSpeeds(d));
-  add(createRacePathCanvas(pts, d.raceStartIdx, rrPathColorGroups(chunks)));
-  pathChunksShown = chunks.length;
+  const groups = rrPathColorGroups(rrRangeSpeeds(d));
+  add(createRacePathCanvas(pts, d.raceStartIdx, groups));
+  pathChunksShown = groups.reduce((n, g) => n + g.parts.length, 0);
   pathLinesShown = overlays.length;
   for (const stop of d.overall.stops) {
     if (!Number.isFinite(stop.lat) || !Number.isFinite(stop.lng)) continue;
@@ -336,7 +347,7 @@ export function rrRenderMapOverlays(): void {
   for (const cp of d.hitCPs) {
     const p = pts[cp.trackIdx];
     if (!p) continue;
-    const time = cp.time !== null ? ` ${new Date(cp.time).toLocaleTimeString('ru-RU')}` : '';
+    const time = cp.time !== null ? ` ${passageTime().format(cp.time)}` : '';
     add(badge(L, p.lat, p.lng, `${cp.label}${time}`, 'rr-badge'));
   }
   for (const cp of d.cpHits) {
@@ -359,7 +370,7 @@ function setupResize(): void {
     const move = (e: MouseEvent) => {
       const h = Math.min(Math.max(startH - (e.clientY - startY), 150), window.innerHeight * 0.7);
       panel.style.height = `${h}px`;
-      mapState.map?.invalidateSize();
+      if (mapState.map) resizeMapView(mapState.map);
     };
     const up = () => {
       document.removeEventListener('mousemove', move);
@@ -413,11 +424,15 @@ export function rrRender(): void {
   // the charts are made when their tab is shown (the panel opens on the legs): a chart drawn on
   // a hidden tab was most of a long report's render and was made again at the switch anyway
   destroyCharts();
-  renderTimeline();
-  rrRenderMapOverlays();
+  // the timeline too is built when its tab is shown: a long race has hundreds of stop blocks
+  timelineOf = null;
+  byId('rr-timeline')?.replaceChildren();
   setupResize();
   rrSwitchTab('segments');
-  mapState.map?.invalidateSize();
+  // the map gives up the panel's height before the overlays join it: the path is drawn once, at
+  // the size it is seen at, not at the old size and again after the resize
+  if (mapState.map) resizeMapView(mapState.map);
+  rrRenderMapOverlays();
   clearWindowsOffPanel(panel);
 }
 
@@ -425,6 +440,10 @@ export function rrSwitchTab(name: unknown): void {
   const tab: RrTab = name === 'charts' || name === 'timeline' ? name : 'segments';
   for (const b of document.querySelectorAll<HTMLElement>('#race-report-panel [data-rr-tab]')) b.classList.toggle('active', b.dataset.rrTab === tab);
   for (const c of document.querySelectorAll<HTMLElement>('#race-report-panel [data-rr-content]')) c.hidden = c.dataset.rrContent !== tab;
+  if (tab === 'timeline' && rrData && timelineOf !== rrData) {
+    timelineOf = rrData;
+    renderTimeline();
+  }
   if (tab === 'charts') {
     if (chartTimer) clearTimeout(chartTimer);
     chartTimer = setTimeout(() => {
@@ -463,8 +482,9 @@ export function rrClose(): void {
   chartTimer = null;
   removeOverlays();
   destroyCharts();
+  timelineOf = null;
   setRrData(null);
-  mapState.map?.invalidateSize();
+  if (mapState.map) resizeMapView(mapState.map);
 }
 
 /** Closes the report when its track is the one removed. */

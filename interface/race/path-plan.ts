@@ -10,10 +10,10 @@ export interface RrPathColorGroup {
 }
 
 export interface RrPathGeometry {
-  /** Positions of the race range; NaN for a point without one. */
-  lats: Float64Array;
-  lngs: Float64Array;
-  /** Zoom-0 pixels per range position, NaN until projected. */
+  points: readonly { lat: number; lng: number }[];
+  /** Index in `points` of range position 0. */
+  start: number;
+  /** Zoom-0 pixels per range position, NaN until projected (and for a point without a position). */
   xs: Float64Array;
   ys: Float64Array;
   project: (lat: number, lng: number) => { x: number; y: number };
@@ -21,6 +21,10 @@ export interface RrPathGeometry {
   groups: readonly RrPathColorGroup[];
   /** Per chunk of `groups` (flattened in the same order): south, west, north, east in degrees. */
   boxes: Float64Array;
+}
+
+function usable(p: { lat: number; lng: number } | undefined): p is { lat: number; lng: number } {
+  return !!p && Number.isFinite(p.lat) && Number.isFinite(p.lng);
 }
 
 /** The race range of `points` (from `start`) with its chunk boxes; `project` gives zoom-0 pixels. */
@@ -32,30 +36,26 @@ export function rrPathGeometry(
 ): RrPathGeometry {
   let n = 0;
   let count = 0;
+  // indexed loops, no destructuring: the engine's first passes over a long race run unoptimised,
+  // and there a destructured pair costs an iterator per chunk
   for (const g of groups) {
     count += g.parts.length;
-    for (const [, to] of g.parts) n = Math.max(n, to + 1);
-  }
-  const lats = new Float64Array(n).fill(Number.NaN);
-  const lngs = new Float64Array(n).fill(Number.NaN);
-  for (let k = 0; k < n; k++) {
-    const p = points[start + k];
-    if (!p || !Number.isFinite(p.lat) || !Number.isFinite(p.lng)) continue;
-    lats[k] = p.lat;
-    lngs[k] = p.lng;
+    for (let j = 0; j < g.parts.length; j++) n = Math.max(n, g.parts[j][1] + 1);
   }
   const boxes = new Float64Array(count * 4);
   let b = 0;
   for (const g of groups) {
-    for (const [from, to] of g.parts) {
+    for (let j = 0; j < g.parts.length; j++) {
+      const from = g.parts[j][0];
+      const to = g.parts[j][1];
       let s = Infinity;
       let w = Infinity;
       let north = -Infinity;
       let e = -Infinity;
       for (let k = from; k <= to; k++) {
-        const lat = lats[k];
-        const lng = lngs[k];
-        if (Number.isNaN(lat)) continue;
+        const p = points[start + k];
+        if (!usable(p)) continue;
+        const { lat, lng } = p;
         if (lat < s) s = lat;
         if (lat > north) north = lat;
         if (lng < w) w = lng;
@@ -67,7 +67,7 @@ export function rrPathGeometry(
       boxes[b++] = e;
     }
   }
-  return { lats, lngs, xs: new Float64Array(n).fill(Number.NaN), ys: new Float64Array(n).fill(Number.NaN), project, groups, boxes };
+  return { points, start, xs: new Float64Array(n).fill(Number.NaN), ys: new Float64Array(n).fill(Number.NaN), project, groups, boxes };
 }
 
 export interface RrPathView {
@@ -93,7 +93,7 @@ export interface RrPathSink {
 
 /** Feeds the chunks in view to `sink`, colour by colour, in canvas pixels. */
 export function rrPathDraw(geo: RrPathGeometry, view: RrPathView, sink: RrPathSink): void {
-  const { lats, lngs, xs, ys, boxes, project } = geo;
+  const { points, start, xs, ys, boxes, project } = geo;
   const { factor: f, offsetX: ox, offsetY: oy } = view;
   let b = 0;
   for (const group of geo.groups) {
@@ -102,7 +102,9 @@ export function rrPathDraw(geo: RrPathGeometry, view: RrPathView, sink: RrPathSi
     let end = -1;
     let lx = 0;
     let ly = 0;
-    for (const [from, to] of group.parts) {
+    for (let j = 0; j < group.parts.length; j++) {
+      const from = group.parts[j][0];
+      const to = group.parts[j][1];
       const s = boxes[b];
       const w = boxes[b + 1];
       const n = boxes[b + 2];
@@ -119,12 +121,13 @@ export function rrPathDraw(geo: RrPathGeometry, view: RrPathView, sink: RrPathSi
       // a chunk following the last one drawn of its colour goes on in the same subpath
       let open = end === from && end >= 0;
       for (let k = from; k <= to; k++) {
-        if (Number.isNaN(lats[k])) {
-          open = false;
-          continue;
-        }
         if (Number.isNaN(xs[k])) {
-          const at = project(lats[k], lngs[k]);
+          const p = points[start + k];
+          if (!usable(p)) {
+            open = false;
+            continue;
+          }
+          const at = project(p.lat, p.lng);
           xs[k] = at.x;
           ys[k] = at.y;
         }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { rrBuildReport } from './report';
-import { rrExportDocument, rrExportFileName, rrPathChunks, rrPathColorGroups, rrRangeSpeeds, rrSpeedColor, rrTimelineIntervals } from './present';
+import { rrExportDocument, rrExportFileName, rrPathColorGroups, rrRangeSpeeds, rrSpeedColor, rrTimelineIntervals } from './present';
 import { drive, range, routeOf, stand, trackOf, type Row } from './test-fixtures';
 import type { RrData } from './types';
 
@@ -88,7 +88,7 @@ describe('speeds, path colours and the timeline', () => {
       ],
       [0, 1000],
     );
-    const v = rrRangeSpeeds(data).map((x) => Math.round(x * 10) / 10);
+    const v = Array.from(rrRangeSpeeds(data), (x) => Math.round(x * 10) / 10);
     expect(v).toEqual([0, 36, 0, 0, 7.2, 36, 36]);
   });
 
@@ -96,17 +96,21 @@ describe('speeds, path colours and the timeline', () => {
     expect(rrSpeedColor(0)).toBe('rgb(224, 112, 112)');
     expect(rrSpeedColor(1)).toBe('rgb(74, 223, 122)');
     expect(rrSpeedColor(NaN)).toBe('rgb(224, 112, 112)');
-    const chunks = rrPathChunks([0, 0, 0, 0, 0, 0, 10, 10, 10, 10, 10, 10]);
-    expect(chunks.map((c) => [c.from, c.to])).toEqual([[0, 5], [5, 10], [10, 11]]);
-    expect(chunks[2].color).toBe('rgb(74, 223, 122)');
-    expect(rrPathChunks([0, 0]).map((c) => c.color)).toEqual(['rgb(224, 112, 112)']);
+    const groups = rrPathColorGroups([0, 0, 0, 0, 0, 0, 10, 10, 10, 10, 10, 10]);
+    // chunk 5–10 averages its six points: 50 / 6 of the top 10 km/h
+    expect(groups).toEqual([
+      { color: 'rgb(224, 112, 112)', parts: [[0, 5]] },
+      { color: rrSpeedColor(50 / 6 / 10), parts: [[5, 10]] },
+      { color: 'rgb(74, 223, 122)', parts: [[10, 11]] },
+    ]);
+    expect(rrPathColorGroups([0, 0])).toEqual([{ color: 'rgb(224, 112, 112)', parts: [[0, 1]] }]);
+    // the top speed counts as at least 1 km/h
+    expect(rrPathColorGroups([0.5, 0.5]).map((g) => g.color)).toEqual([rrSpeedColor(0.5)]);
   });
 
   it('a million-point race gets its chunks (no spread of the speeds into one call), gathered by colour', () => {
     const speeds = Array.from({ length: 1_000_001 }, (_, i) => (i < 500_000 ? 0 : 40));
-    const chunks = rrPathChunks(speeds);
-    expect(chunks).toHaveLength(200_000);
-    const groups = rrPathColorGroups(chunks);
+    const groups = rrPathColorGroups(speeds);
     expect(groups.map((g) => [g.color, g.parts.length])).toEqual([
       ['rgb(224, 112, 112)', 99_999],
       ['rgb(199, 131, 114)', 1], // the chunk whose last point is the first fast one

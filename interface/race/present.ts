@@ -8,32 +8,33 @@ import type { RrData, RrLeg } from './types';
 
 // A report's data does not change once built; the chart and the map overlays both read these lists,
 // made in one pass over the race range (one distance per step, the times the report read).
-const profiles = new WeakMap<RrData, { speeds: number[]; km: number[] }>();
+const profiles = new WeakMap<RrData, { speeds: Float64Array; km: Float64Array }>();
 
-function profileOf(data: RrData): { speeds: number[]; km: number[] } {
+function profileOf(data: RrData): { speeds: Float64Array; km: Float64Array } {
   let out = profiles.get(data);
   if (!out) profiles.set(data, (out = rangeProfile(data)));
   return out;
 }
 
 /** km/h per point of the race range: the stored speed, else step distance over step time. */
-export function rrRangeSpeeds(data: RrData): readonly number[] {
+export function rrRangeSpeeds(data: RrData): ArrayLike<number> {
   return profileOf(data).speeds;
 }
 
 /** Cumulative distance (km) from the race start, one per range point. */
-export function rrRangeDistKm(data: RrData): readonly number[] {
+export function rrRangeDistKm(data: RrData): ArrayLike<number> {
   return profileOf(data).km;
 }
 
-function rangeProfile(data: RrData): { speeds: number[]; km: number[] } {
+function rangeProfile(data: RrData): { speeds: Float64Array; km: Float64Array } {
   const { track, raceStartIdx: a, raceEndIdx: b } = data;
   const times = rrReportTimes.get(data);
   const steps = rrReportSteps.get(data);
   const timeAt = times ? (i: number) => (Number.isFinite(times[i]) ? times[i] : null) : (i: number) => rrPointTime(track, i);
   const n = Math.max(0, b - a + 1);
-  const speeds: number[] = new Array(n);
-  const km: number[] = new Array(n);
+  // typed: an engine keeps a long `new Array(n)` as a sparse store
+  const speeds = new Float64Array(n);
+  const km = new Float64Array(n);
   let prevTime: number | null = null;
   let sum = 0;
   for (let i = a, k = 0; i <= b; i++, k++) {
@@ -54,42 +55,46 @@ function rangeProfile(data: RrData): { speeds: number[]; km: number[] } {
   return { speeds, km };
 }
 
-/** Colour of a path chunk: red-grey at standstill to green at the top speed. */
-export function rrSpeedColor(ratio: number): string {
+/** Red, green and blue of a path chunk's colour: red-grey at standstill to green at the top speed. */
+function speedRgb(ratio: number): number {
   const r = Math.min(Math.max(Number.isFinite(ratio) ? ratio : 0, 0), 1);
-  const mix = (lo: number, hi: number) => Math.round(lo * (1 - r) + hi * r);
-  return `rgb(${mix(224, 74)}, ${mix(112, 223)}, ${mix(112, 122)})`;
+  const red = Math.round(224 * (1 - r) + 74 * r);
+  const green = Math.round(112 * (1 - r) + 223 * r);
+  const blue = Math.round(112 * (1 - r) + 122 * r);
+  return (red << 16) | (green << 8) | blue;
 }
 
-/** Chunks of 5 steps over the range positions, neighbours sharing their boundary point. */
-export function rrPathChunks(speeds: readonly number[]): { from: number; to: number; color: string }[] {
+function rgbText(rgb: number): string {
+  return `rgb(${rgb >> 16}, ${(rgb >> 8) & 255}, ${rgb & 255})`;
+}
+
+/** Colour of a path chunk: red-grey at standstill to green at the top speed. */
+export function rrSpeedColor(ratio: number): string {
+  return rgbText(speedRgb(ratio));
+}
+
+/**
+ * The path in chunks of 5 steps over the range positions (neighbours share their boundary point),
+ * gathered by colour in the order each colour first appears: the map draws one line of many parts
+ * per colour (a long race has tens of thousands of chunks, but at most a few hundred colours).
+ */
+export function rrPathColorGroups(speeds: ArrayLike<number>): { color: string; parts: [number, number][] }[] {
   // a loop, not Math.max(...speeds): a spread of a long race overflows the engine's argument limit
   let max = 1;
-  for (const v of speeds) if (v > max) max = v;
+  for (let i = 0; i < speeds.length; i++) if (speeds[i] > max) max = speeds[i];
   const last = speeds.length - 1;
-  const out: { from: number; to: number; color: string }[] = [];
+  // by colour as a number: no text per chunk, only per colour
+  const groups = new Map<number, [number, number][]>();
   for (let from = 0; from < last; from += 5) {
     const to = Math.min(from + 5, last);
     let sum = 0;
     for (let i = from; i <= to; i++) sum += speeds[i];
-    out.push({ from, to, color: rrSpeedColor(sum / (to - from + 1) / max) });
+    const rgb = speedRgb(sum / (to - from + 1) / max);
+    let parts = groups.get(rgb);
+    if (!parts) groups.set(rgb, (parts = []));
+    parts.push([from, to]);
   }
-  return out;
-}
-
-/**
- * The chunks gathered by colour, in the order each colour first appears: the map draws one line of
- * many parts per colour instead of one line per chunk (a long race has tens of thousands of chunks,
- * but at most a few hundred colours).
- */
-export function rrPathColorGroups(chunks: readonly { from: number; to: number; color: string }[]): { color: string; parts: [number, number][] }[] {
-  const groups = new Map<string, [number, number][]>();
-  for (const c of chunks) {
-    let parts = groups.get(c.color);
-    if (!parts) groups.set(c.color, (parts = []));
-    parts.push([c.from, c.to]);
-  }
-  return [...groups].map(([color, parts]) => ({ color, parts }));
+  return Array.from(groups, ([rgb, parts]) => ({ color: rgbText(rgb), parts }));
 }
 
 export interface RrInterval {

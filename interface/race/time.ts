@@ -11,8 +11,13 @@ export function rrPointTime(track: Track, index: number, offset?: RrTimeZoneOffs
 /** The times of all points of a track, NaN where a point has none (read once per report). */
 export function rrTrackTimes(track: Track, offset?: RrTimeZoneOffset): Float64Array {
   const n = track?.points?.length ?? 0;
-  const out = new Float64Array(n);
-  for (let i = 0; i < n; i++) out[i] = rrPointTime(track, i, offset) ?? NaN;
+  const out = new Float64Array(n).fill(NaN);
+  const records = Array.isArray(track?.pointsData) ? track.pointsData : [];
+  const m = Math.min(n, records.length);
+  for (let i = 0; i < m; i++) {
+    const data = records[i];
+    if (data && typeof data === 'object') out[i] = parseIsoTime(data.time, offset) ?? NaN;
+  }
   return out;
 }
 
