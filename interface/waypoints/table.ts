@@ -161,8 +161,13 @@ function renderTableSlice(body: HTMLElement, again?: { top: number | undefined }
   const scroller = body.closest<HTMLElement>('.modal-body');
   let range: RowRange;
   let top = again?.top;
+  const fresh = justOpened;
+  justOpened = false;
   if (tableRows.length <= TABLE_WINDOW_MIN_ROWS) {
     range = { first: 0, end: tableRows.length };
+  } else if (fresh) {
+    range = { first: 0, end: 0 };
+    measureWhenDrawn();
   } else if (!scroller || scroller.clientHeight === 0) {
     range = { first: 0, end: Math.min(tableRows.length, TABLE_WINDOW_FIRST_ROWS) };
   } else {
@@ -180,7 +185,7 @@ function renderTableSlice(body: HTMLElement, again?: { top: number | undefined }
   if (range.end < tableRows.length) children.push(spacer((tableRows.length - range.end) * rowHeight));
   body.replaceChildren(...children);
   rendered = range;
-  if (!again && tableRows.length > TABLE_WINDOW_MIN_ROWS && range.end > range.first) {
+  if (!again && !fresh && tableRows.length > TABLE_WINDOW_MIN_ROWS && range.end > range.first) {
     const measured = (children[range.first > 0 ? 1 : 0] as HTMLElement).offsetHeight;
     if (measured > 0 && Math.abs(measured - rowHeight) >= 1) {
       rowHeight = measured;
@@ -190,6 +195,38 @@ function renderTableSlice(body: HTMLElement, again?: { top: number | undefined }
 }
 
 let sliceQueued = false;
+
+// A window opening in this task has no layout yet: asking it for heights would lay the page out
+// here, and again for the new rows. A long table opens with its spacer alone (the scroll bar as it
+// will be), and its rows come on the frame after the window was first drawn: the window's first
+// layout and the rows' are two frames instead of one twice as long.
+let justOpened = false;
+let measureQueued = false;
+
+function measureWhenDrawn(): void {
+  if (measureQueued) return;
+  measureQueued = true;
+  // a task after the frame that drew the window: its layout is done, and the rows get a frame of their own
+  requestAnimationFrame(() =>
+    setTimeout(() => {
+      measureQueued = false;
+      const body = el('wpt-table-body');
+      if (!body || !isModalOpen('modal-wpts') || tableRows.length <= TABLE_WINDOW_MIN_ROWS) return;
+      keepRenderedTicks();
+      renderTableSlice(body);
+    }, 0),
+  );
+}
+
+/** The window's opening: the table redrawn without asking the layout of a window not yet drawn. */
+export function updateOpenedWptTable(): void {
+  justOpened = true;
+  try {
+    updateWptTable();
+  } finally {
+    justOpened = false;
+  }
+}
 
 /** Scrolling a long table renders the rows that came into view (once per frame). */
 function onTableScroll(): void {

@@ -39,6 +39,11 @@ export function whenStateComplete(): Promise<void> {
 /** Writes the snapshot as compact JSON to local storage; a failure (the quota) is only a warning. */
 export function saveState(): boolean {
   if (!restoreSettled) return false;
+  // a save asked for soon is done by this one
+  if (soonTimer !== null) {
+    clearTimeout(soonTimer);
+    soonTimer = null;
+  }
   try {
     globalThis.localStorage.setItem(STATE_KEY, snapshotText(''));
     return true;
@@ -48,19 +53,22 @@ export function saveState(): boolean {
   }
 }
 
-let saveQueued = false;
+/** How long a save asked for soon waits: the frames that show what an import made come first. */
+export const SAVE_SOON_DELAY_MS = 250;
+
+let soonTimer: ReturnType<typeof setTimeout> | null = null;
 
 /**
- * saveState in a task of its own, once for however many calls come before it: an import of a
- * large file does not also serialise the whole state in the task that drew it.
+ * saveState in a task of its own a little later, once for however many calls come before it (or
+ * none, when a save runs meanwhile): an import of a large file does not also serialise the whole
+ * state in the task that drew it, nor right after it, next to the work of its first frames.
  */
 export function saveStateSoon(): void {
-  if (saveQueued) return;
-  saveQueued = true;
-  setTimeout(() => {
-    saveQueued = false;
+  if (soonTimer !== null) return;
+  soonTimer = setTimeout(() => {
+    soonTimer = null;
     saveState();
-  }, 0);
+  }, SAVE_SOON_DELAY_MS);
 }
 
 /** Applies a snapshot text; a throw part-way is logged under `label` and leaves what was applied. */
