@@ -17,7 +17,15 @@ import { vmdConfirmDanger } from '../shell/dialog';
 import { isModalOpen } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { BULK_ICON_OPTIONS } from './icons';
-import { TABLE_ROW_HEIGHT_GUESS, TABLE_WINDOW_FIRST_ROWS, TABLE_WINDOW_MIN_ROWS, visibleRowRange, type RowRange } from './table-window';
+import {
+  TABLE_ROW_HEIGHT_GUESS,
+  TABLE_WINDOW_FIRST_ROWS,
+  TABLE_WINDOW_MIN_ROWS,
+  TABLE_WINDOW_OPENING_OVERSCAN,
+  TABLE_WINDOW_OVERSCAN,
+  visibleRowRange,
+  type RowRange,
+} from './table-window';
 import { refreshWaypoint } from './markers';
 import {
   applyBulkChange,
@@ -157,7 +165,7 @@ function keepRenderedTicks(): void {
  * rendered row is measured once; when the row height was guessed wrong the slice is rendered
  * again at the same scroll place without asking the layout for it twice more.
  */
-function renderTableSlice(body: HTMLElement, again?: { top: number | undefined }): void {
+function renderTableSlice(body: HTMLElement, again?: { top: number | undefined }, overscan = TABLE_WINDOW_OVERSCAN): void {
   const scroller = body.closest<HTMLElement>('.modal-body');
   let range: RowRange;
   let top = again?.top;
@@ -172,7 +180,7 @@ function renderTableSlice(body: HTMLElement, again?: { top: number | undefined }
     range = { first: 0, end: Math.min(tableRows.length, TABLE_WINDOW_FIRST_ROWS) };
   } else {
     top ??= body.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
-    range = visibleRowRange(tableRows.length, -top, scroller.clientHeight, rowHeight);
+    range = visibleRowRange(tableRows.length, -top, scroller.clientHeight, rowHeight, overscan);
   }
   const children: HTMLTableRowElement[] = [];
   if (range.first > 0) children.push(spacer(range.first * rowHeight));
@@ -189,7 +197,7 @@ function renderTableSlice(body: HTMLElement, again?: { top: number | undefined }
     const measured = (children[range.first > 0 ? 1 : 0] as HTMLElement).offsetHeight;
     if (measured > 0 && Math.abs(measured - rowHeight) >= 1) {
       rowHeight = measured;
-      renderTableSlice(body, { top });
+      renderTableSlice(body, { top }, overscan);
     }
   }
 }
@@ -206,15 +214,19 @@ let measureQueued = false;
 function measureWhenDrawn(): void {
   if (measureQueued) return;
   measureQueued = true;
-  // a task after the frame that drew the window: its layout is done, and the rows get a frame of their own
+  // a task after the frame after the one that drew the window: what the opening task put off (an
+  // import's toast) has had its frame too, and the rows get one of their own
   requestAnimationFrame(() =>
-    setTimeout(() => {
-      measureQueued = false;
-      const body = el('wpt-table-body');
-      if (!body || !isModalOpen('modal-wpts') || tableRows.length <= TABLE_WINDOW_MIN_ROWS) return;
-      keepRenderedTicks();
-      renderTableSlice(body);
-    }, 0),
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        measureQueued = false;
+        const body = el('wpt-table-body');
+        if (!body || !isModalOpen('modal-wpts') || tableRows.length <= TABLE_WINDOW_MIN_ROWS) return;
+        keepRenderedTicks();
+        // the rows in view and a few beyond (each costs its layout); the first scroll renders the full margin
+        renderTableSlice(body, undefined, TABLE_WINDOW_OPENING_OVERSCAN);
+      }, 0),
+    ),
   );
 }
 
