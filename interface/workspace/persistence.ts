@@ -6,7 +6,7 @@ import { hostBridge } from '../shell/host';
 import { readStored, writeStored } from '../shell/storage';
 import { runInSlices } from '../shell/task-slices';
 import { showToast } from '../shell/toast';
-import { applyState, applyStateInSteps, parseAppState, snapshotMapHooks, snapshotParts, snapshotText, type StagedSnapshot } from '../model';
+import { applyState, applyStateInSteps, parseAppState, snapshotMapHooks, snapshotParts, snapshotText, waypointEntryText, waypoints, type StagedSnapshot } from '../model';
 import { joinedParts, readStateHead, readStateText, readStateTracks, stateRouteAvailable, writeStatePieces, writeStateText } from './state-route';
 import { sessionFilePath } from './workdir';
 
@@ -44,6 +44,8 @@ export function saveState(): boolean {
     clearTimeout(soonTimer);
     soonTimer = null;
   }
+  soonRun++;
+  warming = false;
   try {
     globalThis.localStorage.setItem(STATE_KEY, snapshotText(''));
     return true;
@@ -57,17 +59,34 @@ export function saveState(): boolean {
 export const SAVE_SOON_DELAY_MS = 250;
 
 let soonTimer: ReturnType<typeof setTimeout> | null = null;
+/** Counts saves: a save asked for soon gives up once another one ran. */
+let soonRun = 0;
+let warming = false;
 
 /**
- * saveState in a task of its own a little later, once for however many calls come before it (or
- * none, when a save runs meanwhile): an import of a large file does not also serialise the whole
- * state in the task that drew it, nor right after it, next to the work of its first frames.
+ * saveState a little later, once for however many calls come before it (or none, when a save runs
+ * meanwhile): an import of a large file does not also serialise the whole state in the task that
+ * drew it, nor right after it, next to the work of its first frames. The waypoint entries are
+ * written to the snapshot text's cache first, in slices; the save then takes those still the same
+ * and writes the state as it is when it runs.
  */
 export function saveStateSoon(): void {
-  if (soonTimer !== null) return;
+  if (soonTimer !== null || warming) return;
   soonTimer = setTimeout(() => {
     soonTimer = null;
-    saveState();
+    const run = ++soonRun;
+    warming = true;
+    const list = waypoints.slice();
+    const save = () => {
+      if (run !== soonRun) return;
+      warming = false;
+      saveState();
+    };
+    const pending = runInSlices(list.length, (i) => {
+      if (run === soonRun) waypointEntryText(list[i], '');
+    });
+    if (pending) void pending.then(save);
+    else save();
   }, SAVE_SOON_DELAY_MS);
 }
 
