@@ -83,17 +83,20 @@ const timed = (fn: () => void) => {
 
 // ---- in the page ----
 
-/** Drops a file on the map and waits for its "✓" toast and two frames; also the longest blocked stretch. */
+/**
+ * Drops a file on the map and waits for its "✓" toast and two frames; also the longest blocked
+ * stretch, and (with a tail) the longest one in that many ms after, where work put off lands.
+ */
 const DROP = `
-  const [fileName, body, extraWait] = args;
+  const [fileName, body, extraWait, tail] = args;
   const dt = new DataTransfer();
   dt.items.add(new File([body], fileName));
   const map = document.getElementById('map');
   const toast = document.getElementById('toast');
   toast.textContent = '';
-  let longest = 0, last = performance.now(), probing = true;
+  let last = performance.now(), probing = true;
   const stretches = [];
-  const probe = () => { const now = performance.now(); stretches.push([last - t0, now - last]); longest = Math.max(longest, now - last); last = now; if (probing) setTimeout(probe, 0); };
+  const probe = () => { const now = performance.now(); stretches.push([last - t0, now - last]); last = now; if (probing) setTimeout(probe, 0); };
   setTimeout(probe, 0);
   const t0 = performance.now();
   map.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
@@ -102,10 +105,14 @@ const DROP = `
   if (extraWait) await new Promise((r) => setTimeout(r, extraWait));
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   const drawn = performance.now() - t0;
+  const until = stretches.slice();
+  const longest = until.reduce((m, s) => Math.max(m, s[1]), 0);
+  if (tail) await new Promise((r) => setTimeout(r, tail));
+  const after = stretches.slice(until.length).reduce((m, s) => Math.max(m, s[1]), 0);
   probing = false;
   // the three longest blocked stretches (start after the drop + length), to tell reading from adding and drawing
-  const worst = stretches.sort((a, b) => b[1] - a[1]).slice(0, 3).map(([at, len]) => at.toFixed(0) + '+' + len.toFixed(0)).join(', ');
-  return { toastMs, drawn, longest, worst, toast: toast.textContent,
+  const worst = until.sort((a, b) => b[1] - a[1]).slice(0, 3).map(([at, len]) => at.toFixed(0) + '+' + len.toFixed(0)).join(', ');
+  return { toastMs, drawn, longest, after, worst, toast: toast.textContent,
     markers: document.querySelectorAll('.leaflet-marker-pane .wpt-marker-icon').length,
     onCanvas: app.getWaypointsStatus().canvas.drawn,
     rows: document.querySelectorAll('#wpt-table-body .wpt-row').length };`;
@@ -160,11 +167,11 @@ async function withApp<T>(fn: (app: RunningApp) => Promise<T>, reuseHome?: strin
 async function waypointsScenario(): Promise<void> {
   const text = waypointsGpx(5000);
   type Draws = Record<string, { times: number[]; drawn: number }>;
-  const runs: { toastMs: number; drawn: number; longest: number; worst: string; markers: number; onCanvas: number; rows: number; toast: string; draws: Draws }[] = [];
+  const runs: { toastMs: number; drawn: number; longest: number; after: number; worst: string; markers: number; onCanvas: number; rows: number; toast: string; draws: Draws }[] = [];
   for (let i = 0; i < 2; i++)
     runs.push(
       await withApp(async (app) => {
-        const drop = await app.session.run<Omit<(typeof runs)[number], 'draws'>>(DROP, 'points.gpx', text, 0);
+        const drop = await app.session.run<Omit<(typeof runs)[number], 'draws'>>(DROP, 'points.gpx', text, 0, 1000);
         return { ...drop, draws: await app.session.run<Draws>(WAYPOINT_DRAWS) };
       }),
     );
@@ -174,6 +181,8 @@ async function waypointsScenario(): Promise<void> {
   console.log(`  ${runs[0].toast}; ${runs[0].markers} markers in the marker pane, ${runs[0].onCanvas} drawn on the waypoint canvas, ${runs[0].rows} table rows in the document`);
   row('drop → markers and table shown', ms(drawn), '≤ 1000 ms', drawn <= 1000);
   row('longest blocked stretch meanwhile', ms(longest), '≤ 100 ms', longest <= 100);
+  const after = median(runs.map((r) => r.after));
+  row('longest blocked stretch in the 1 s after', ms(after), '≤ 100 ms', after <= 100);
   console.log(`  longest stretches per start (ms after the drop + ms blocked): ${runs.map((r) => r.worst).join(' | ')}`);
   for (const zoom of ['9', '12']) {
     // the first draw of a run makes the sprites: left out of the median

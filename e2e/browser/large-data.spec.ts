@@ -1,9 +1,11 @@
 // Large data in the document: a long waypoint table holds only the rows in view, yet selection,
 // deletion and scrolling act on every row.
+import type { Page } from '@playwright/test';
 import { expect, hoverUntilShown, test } from './fixtures';
 
-test('a table of 1,000 waypoints renders a slice; select all deletes all; scrolling reaches the last row', async ({ app: page }) => {
-  await page.evaluate(() => {
+/** 1,000 waypoints Т1…Т1000 in one set, the waypoint window open. */
+function openTableOf1000(page: Page): Promise<void> {
+  return page.evaluate(() => {
     const waypoints = [];
     for (let i = 0; i < 1000; i++) {
       waypoints.push({ id: `w${i}`, lat: 55 + (i % 40) * 0.01, lng: 37 + Math.floor(i / 40) * 0.01, name: `Т${i + 1}`, icon: '⬤', color: '#df7a4a', radius: 0, num: i + 1, setId: 1 });
@@ -11,6 +13,10 @@ test('a table of 1,000 waypoints renders a slice; select all deletes all; scroll
     window.app.applyState({ version: 1, waypointSets: [{ id: 1, name: 'Набор', visible: true }], activeSetId: 1, waypoints });
     window.app.openModal('modal-wpts');
   });
+}
+
+test('a table of 1,000 waypoints renders a slice; select all deletes all; scrolling reaches the last row', async ({ app: page }) => {
+  await openTableOf1000(page);
   const rows = page.locator('#wpt-table-body .wpt-row');
   await expect(rows.first()).toContainText('Т1');
   expect(await rows.count()).toBeLessThan(300);
@@ -34,6 +40,21 @@ test('a table of 1,000 waypoints renders a slice; select all deletes all; scroll
   await page.evaluate(() => window.app.deleteSelectedWaypoints());
   await expect(page.locator('#toast')).toHaveText('Удалено 1000 точек');
   expect((await page.evaluate(() => window.app.getWaypointsStatus())).waypoints).toHaveLength(0);
+});
+
+test('a long waypoint table opened again where it was scrolled shows the rows there, with the scroll bar of all rows', async ({ app: page }) => {
+  await openTableOf1000(page);
+  const rows = page.locator('#wpt-table-body .wpt-row');
+  await expect(rows.first()).toContainText('Т1');
+  const scroller = page.locator('#modal-wpts .modal-body');
+  const height = await scroller.evaluate((el) => el.scrollHeight);
+  await scroller.evaluate((el) => (el.scrollTop = el.scrollHeight));
+  await expect(rows.last()).toContainText('Т1000');
+  await page.evaluate(() => window.app.closeModal('modal-wpts'));
+  await page.evaluate(() => window.app.openModal('modal-wpts'));
+  await expect(rows.last()).toContainText('Т1000');
+  expect(await rows.count()).toBeLessThan(300);
+  expect(Math.abs((await scroller.evaluate((el) => el.scrollHeight)) - height)).toBeLessThan(30);
 });
 
 test('a 5,000-point track: markers kept across a pan still show their tooltip; the line in pieces reverses and splits as one track', async ({ app: page }) => {

@@ -65,15 +65,29 @@ function addParsedWaypoints(list: readonly ParsedWaypoint[], setId?: number): Ma
     made.points.push({ lat: wp.wpData.lat, lng: wp.wpData.lng });
   };
   expectShownWaypoints(list.length);
-  const pending = runInSlices(list.length, step, { beginSlice: () => (context = { settings: readSettingsValues(), setId }) });
+  let pending: Promise<void> | null;
+  try {
+    pending = runInSlices(list.length, step, { beginSlice: () => (context = { settings: readSettingsValues(), setId }) });
+  } catch (error) {
+    settleWaypointDrawing();
+    throw error;
+  }
   if (!pending) {
     settleWaypointDrawing();
     return made;
   }
-  return pending.then(() => {
-    settleWaypointDrawing();
-    return made;
-  });
+  // the map draws them all in one task; the windows open (and lay out) in a later one
+  return pending.then(
+    async () => {
+      settleWaypointDrawing();
+      await nextTask();
+      return made;
+    },
+    (error) => {
+      settleWaypointDrawing();
+      throw error;
+    },
+  );
 }
 
 function addParsedTracks(list: readonly ParsedTrack[]): Made {

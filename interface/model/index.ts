@@ -208,7 +208,7 @@ export {
   setSnapshotSettingsHooks,
   snapshotMapHooks,
 } from './snapshot';
-export { partText, snapshotParts, snapshotText } from './snapshot-text';
+export { partText, snapshotParts, snapshotText, waypointEntryText } from './snapshot-text';
 export type { NamedText, SnapshotGap, SnapshotPart } from './snapshot-text';
 export type {
   AppState,

@@ -58,6 +58,33 @@ describe('snapshot text', () => {
     }
   });
 
+  it('is the bytes of JSON.stringify after each kind of change to a waypoint whose entry is cached', () => {
+    const [a, b] = [
+      model.addWaypointRecord({ lat: 55.1, lng: 37 }, 'А\u2028"б"', { icon: 'Flag, Blue', radius: 50 })!,
+      model.addWaypointRecord({ lat: 55.2, lng: 37.1 }, 'Б', { desc: 'брод' })!,
+    ];
+    model.addWaypointRecord({ lat: 55.3, lng: 37.2 }, 'В');
+    expectSameAsJson();
+    const changes: [string, () => void][] = [
+      ['moved, as a drag does', () => (a.wpData.lat = 56.5)],
+      ['renamed', () => (a.wpData.name = 'Новое')],
+      ['another symbol name', () => (a.wpData.icon = 'Anchor')],
+      ['the radius and colour', () => { b.wpData.radius = 0; b.wpData.color = '#123456'; }],
+      ['touched', () => model.touchWaypoint(b)],
+      ['synced', () => (b.wpData.syncedAt = '2026-01-01T00:00:00.000Z')],
+      ['a date written another way, completed as a snapshot completes it', () => (b.wpData.updatedAt = '2026-01-02')],
+      ['out of its set', () => (a.setId = null)],
+      ['a name that is not text', () => ((a.wpData as { name: unknown }).name = { toJSON: () => 'x' })],
+      ['deleted', () => model.deleteWaypointRecord(b)],
+      ['one added', () => model.addWaypointRecord({ lat: 1, lng: 2 }, 'Г')],
+    ];
+    for (const [what, change] of changes) {
+      change();
+      expect.soft(text.snapshotText('  '), what).toBe(JSON.stringify(model.collectState(), null, 2));
+      expect.soft(text.snapshotText(''), what).toBe(JSON.stringify(model.collectState()));
+    }
+  });
+
   it('writes an empty state as JSON does', () => {
     expectSameAsJson();
   });

@@ -2,9 +2,11 @@
 // but with the point lists of tracks that did not change since the last save taken from a cache:
 // a session of 500,000 track points spent most of each save serialising points nobody touched.
 // A list counts as unchanged when it holds the very same point (and point data) objects with the
-// same values; the editing code replaces a point object instead of changing it in place.
-import { collectStateWithoutPoints, type AppState } from './snapshot';
-import type { LatLngLike, Track, TrackPointData } from './types';
+// same values; the editing code replaces a point object instead of changing it in place. A
+// waypoint's entry is kept the same way, while everything it is written from stays the same.
+import { ensureWaypointMeta } from './meta';
+import { collectStateWithoutLists, waypointEntry, type AppState } from './snapshot';
+import type { LatLngLike, Track, TrackPointData, Waypoint } from './types';
 
 /** The two forms written: compact (local storage) and indented by two spaces (the state file). */
 export type SnapshotGap = '' | '  ';
@@ -148,16 +150,61 @@ function writeTrack(out: Out, entry: AppState['tracks'][number], track: Track, g
   writeObject(out, members, gap, 2);
 }
 
+// ---- the cache of waypoint entries ----
+
+/** Entries depth: state → waypoints → entry. */
+const WAYPOINT_DEPTH = 2;
+
+interface CachedWaypoint {
+  /** What the entry is written from, in a fixed order; all plain values. */
+  from: unknown[];
+  texts: Partial<Record<SnapshotGap, string>>;
+}
+
+const waypointCache = new WeakMap<Waypoint, CachedWaypoint>();
+
+/** What a waypoint's entry is written from. */
+function entrySource(wp: Waypoint): unknown[] {
+  const d = wp.wpData;
+  return [d.id, d.lat, d.lng, d.name, d.desc, d.icon, d.color, d.radius, d.num, wp.setId, d.createdAt, d.updatedAt, d.source, d.syncedAt];
+}
+
+function sameSource(a: unknown[], b: unknown[]): boolean {
+  for (let i = 0; i < a.length; i++) if (!Object.is(a[i], b[i])) return false;
+  return true;
+}
+
+/**
+ * A waypoint's entry as JSON text at its depth, from the cache while what it is written from stays
+ * the same. The cached values are those after its metadata was completed, so a record that still
+ * holds them is complete, and completing it (dates parsed and written again) is skipped.
+ */
+export function waypointEntryText(wp: Waypoint, gap: SnapshotGap): string {
+  let kept = waypointCache.get(wp);
+  if (!kept || !sameSource(kept.from, entrySource(wp))) {
+    ensureWaypointMeta(wp.wpData);
+    const from = entrySource(wp);
+    // a value that is an object could change in place: such an entry is written afresh each time
+    if (from.some((v) => typeof v === 'object' && v !== null)) return valueText(waypointEntry(wp), gap, WAYPOINT_DEPTH)!;
+    kept = { from, texts: {} };
+    waypointCache.set(wp, kept);
+  }
+  return (kept.texts[gap] ??= valueText(waypointEntry(wp), gap, WAYPOINT_DEPTH)!);
+}
+
 /**
  * The whole working state as JSON text in parts (see snapshotText): the point lists that come from
  * the cache are named, and a list keeps its name for as long as its text stays the same, so a
  * writer that still holds the text under that name need not be handed it again.
  */
 export function snapshotParts(gap: SnapshotGap = ''): SnapshotPart[] {
-  const { state, tracks } = collectStateWithoutPoints();
+  const { state, tracks, waypoints } = collectStateWithoutLists();
   const members: [string, Piece | undefined][] = [];
   for (const key of Object.keys(state) as (keyof AppState)[]) {
-    if (key === 'tracks') {
+    if (key === 'waypoints') {
+      const items: Piece[] = waypoints.map((wp) => waypointEntryText(wp, gap));
+      members.push([key, (o) => writeJoined(o, '[', ']', items, gap, 1)]);
+    } else if (key === 'tracks') {
       const items: Piece[] = state.tracks.map((entry, i) => (o: Out) => writeTrack(o, entry, tracks[i], gap));
       members.push([key, (o) => writeJoined(o, '[', ']', items, gap, 1)]);
     } else {

@@ -21,7 +21,7 @@ import {
 } from './state';
 import { garminToEmoji } from './symbols';
 import { appendTrack, filterTrackPoints, findTrack, makeTrackRecord } from './tracks';
-import type { LatLngLike, SourceEntityCounts, SourceEntityIds, Track, TrackPointData } from './types';
+import type { LatLngLike, SourceEntityCounts, SourceEntityIds, Track, TrackPointData, Waypoint } from './types';
 import { restoreWaypointRecord, restoreWaypointSet } from './waypoints';
 
 export const APP_STATE_VERSION = 1;
@@ -242,30 +242,33 @@ export function collectState(): AppState {
 }
 
 /**
- * The snapshot with empty point lists in its tracks, and the track records those entries stand
- * for (in the same order): the snapshot text writes the point lists itself.
+ * The snapshot with no waypoint entries and empty point lists in its tracks, with the waypoints
+ * and the track records those entries stand for (in order): the snapshot text writes them itself.
  */
-export function collectStateWithoutPoints(): { state: AppState; tracks: Track[] } {
-  return collectStateOf(false);
+export function collectStateWithoutLists(): { state: AppState; tracks: Track[]; waypoints: readonly Waypoint[] } {
+  return { ...collectStateOf(false, false), waypoints: lists.waypoints.slice() };
 }
 
-function collectStateOf(withPoints: boolean): { state: AppState; tracks: Track[] } {
-  const waypoints: AppStateWaypoint[] = lists.waypoints.map((wp) => {
-    const d = ensureWaypointMeta(wp.wpData);
-    return {
-      id: d.id,
-      lat: d.lat,
-      lng: d.lng,
-      name: d.name,
-      desc: d.desc,
-      icon: storedIcon(d.icon),
-      color: d.color,
-      radius: d.radius,
-      num: d.num,
-      setId: wp.setId,
-      ...storedMeta(d),
-    };
-  });
+/** A waypoint's snapshot entry (its metadata completed first). */
+export function waypointEntry(wp: Waypoint): AppStateWaypoint {
+  const d = ensureWaypointMeta(wp.wpData);
+  return {
+    id: d.id,
+    lat: d.lat,
+    lng: d.lng,
+    name: d.name,
+    desc: d.desc,
+    icon: storedIcon(d.icon),
+    color: d.color,
+    radius: d.radius,
+    num: d.num,
+    setId: wp.setId,
+    ...storedMeta(d),
+  };
+}
+
+function collectStateOf(withPoints: boolean, withWaypoints = true): { state: AppState; tracks: Track[] } {
+  const waypoints: AppStateWaypoint[] = withWaypoints ? lists.waypoints.map(waypointEntry) : [];
   const sourceTracks = lists.tracks.filter((t) => !t.isNew);
   const tracks: AppStateTrack[] = sourceTracks.map((t) => collectTrack(t, withPoints));
   const routes: AppStateRoute[] = lists.routes.map((r) => {

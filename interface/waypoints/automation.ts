@@ -2,7 +2,7 @@
 // what the map shows for it.
 import { mapState } from '../maps';
 import { activeSetId, findWaypointByNum, undoStack, waypoints, waypointSets } from '../model';
-import { isMarkerDraggable, isMarkerShown, shownMarkerLabel, waypointCanvasStatus } from './markers';
+import { isMarkerDraggable, isMarkerShown, shownCaptureCircle, shownMarkerLabel, waypointCanvasStatus } from './markers';
 import { editorState } from './state';
 
 export interface WaypointsStatus {
@@ -30,12 +30,12 @@ export interface WaypointsStatus {
     draggable: boolean;
     /** Text of the marker's label as drawn. */
     label: string | null;
+    /** The capture circle: a map circle beside DOM markers, drawn on the waypoint canvas with canvas markers. */
     circle: { radius: number; lat: number; lng: number; onMap: boolean; color: string; fillColor: string; fillOpacity: number } | null;
   }>;
 }
 
 export function getWaypointsStatus(): WaypointsStatus {
-  const map = mapState.map;
   return {
     mode: editorState.currentMode,
     locked: editorState.objectsLocked,
@@ -45,7 +45,7 @@ export function getWaypointsStatus(): WaypointsStatus {
     sets: waypointSets.map((s) => ({ id: s.id, name: s.name, visible: s.visible, nums: s.waypoints.map((wp) => wp.wpData.num) })),
     waypoints: waypoints.map((wp) => {
       const d = wp.wpData;
-      const circle = wp.view.circle;
+      const circle = shownCaptureCircle(wp);
       return {
         num: d.num,
         id: d.id,
@@ -63,15 +63,7 @@ export function getWaypointsStatus(): WaypointsStatus {
         draggable: isMarkerDraggable(wp),
         label: shownMarkerLabel(wp),
         circle: circle
-          ? {
-              radius: circle.getRadius(),
-              lat: circle.getLatLng().lat,
-              lng: circle.getLatLng().lng,
-              onMap: !!map && map.hasLayer(circle),
-              color: String(circle.options.color),
-              fillColor: String(circle.options.fillColor),
-              fillOpacity: Number(circle.options.fillOpacity),
-            }
+          ? { radius: circle.radius, lat: circle.lat, lng: circle.lng, onMap: circle.onMap, color: circle.color, fillColor: circle.fillColor, fillOpacity: circle.fillOpacity }
           : null,
       };
     }),

@@ -26,7 +26,7 @@ import { setMode, toggleLock, toggleMode } from './modes';
 import { forgetActiveWaypoint, getWaypointPropCoordinates, showWptPopup } from './props';
 import { closeQuickRename, openQuickRename } from './quick-rename';
 import { editorState } from './state';
-import { fillBulkIconOptions, installTableEvents, updateSetSelector, updateWptTable } from './table';
+import { fillBulkIconOptions, installTableEvents, updateOpenedWptTable, updateSetSelector, updateWptTable } from './table';
 
 function onMarkerClick(wp: Waypoint, event: Leaflet.LeafletMouseEvent): void {
   // the second click of the double click that finishes a route must not take the waypoint again
@@ -147,7 +147,7 @@ export function installWaypointEditing(): void {
     undo: () => void undoLastAction(),
   });
   setExternalMapSources({ waypointPropCoordinates: getWaypointPropCoordinates });
-  onModalOpen('modal-wpts', updateWptTable);
+  onModalOpen('modal-wpts', updateOpenedWptTable);
   fillBulkIconOptions();
   installTableEvents();
   const map = mapState.map;

@@ -18,13 +18,17 @@ import { editorState } from './state';
 import { nextCanvasMode } from '../maps/point-canvas/rules';
 import { displaySymbol } from './marker-content';
 import { createWaypointCanvasLayer, type WaypointCanvasLayer } from './marker-canvas';
+import type { CaptureCircle } from './capture-circle';
 
 export { displaySymbol };
 
 declare module '../model/types' {
   interface WaypointView {
     marker?: Leaflet.Marker;
+    /** The capture circle as a map layer: only while the markers are DOM markers. */
     circle?: Leaflet.Circle | null;
+    /** The capture circle as built (radius, colours): on the canvas it is drawn from this. */
+    captureCircle?: CaptureCircle | null;
     popup?: Leaflet.Popup | null;
   }
 }
@@ -74,6 +78,20 @@ export function circleStyle(data: Pick<WaypointData, 'color'>, s: DisplaySetting
   };
 }
 
+function captureCircleOf(data: Pick<WaypointData, 'color' | 'radius'>, settings?: DisplaySettings): CaptureCircle | null {
+  const radius = data.radius;
+  if (!(typeof radius === 'number' && Number.isFinite(radius) && radius > 0)) return null;
+  const style = circleStyle(data, settings);
+  return {
+    radius,
+    color: String(style.color),
+    weight: style.weight ?? 1,
+    opacity: style.opacity ?? 1,
+    fillColor: String(style.fillColor),
+    fillOpacity: style.fillOpacity ?? 0,
+  };
+}
+
 // ---- marker events ----
 
 export interface MarkerHandlers {
@@ -105,7 +123,9 @@ function guarded(name: keyof MarkerHandlers, run: () => void): void {
 // ---- drawing ----
 // Up to a few hundred waypoints each is a DOM marker on the map. Past that they are drawn on one
 // canvas, and only the waypoint under the pointer (or one being dragged or moved) has its DOM
-// marker on the map: its clicks, menu, drag and popup are then the marker's own.
+// marker on the map: its clicks, menu, drag and popup are then the marker's own. Capture circles
+// follow: map circles beside DOM markers, drawn on the canvas with the markers (thousands of map
+// circles cost a redraw of them all in every frame while a file is added).
 
 function map(): Leaflet.Map | null {
   return mapState.map;
@@ -122,6 +142,8 @@ const pinned = new Set<Waypoint>();
 let hovered: Waypoint | null = null;
 let draggingMarker = false;
 let modeCheckQueued = false;
+/** Files being added: the canvas draws once they are in, not in every frame while they come. */
+let adding = 0;
 
 function markerOnMap(wp: Waypoint): boolean {
   const m = map();
@@ -158,10 +180,6 @@ function onCanvasHover(wp: Waypoint | null): void {
   if (wp) lift(wp);
 }
 
-function* drawnWaypoints(): Iterable<Waypoint> {
-  for (const wp of shown) yield wp;
-}
-
 function enterCanvas(): void {
   const m = map();
   if (!m) return;
@@ -169,8 +187,14 @@ function enterCanvas(): void {
   for (const wp of shown) {
     if (pinned.has(wp)) lifted.add(wp);
     else wp.view.marker?.remove();
+    removeMapCircle(wp);
   }
-  canvasLayer ??= createWaypointCanvasLayer({ drawn: drawnWaypoints, isLifted: (wp) => lifted.has(wp), hover: onCanvasHover });
+  canvasLayer ??= createWaypointCanvasLayer({
+    drawn: () => shown,
+    isLifted: (wp) => lifted.has(wp),
+    hover: onCanvasHover,
+    circle: (wp) => wp.view.captureCircle ?? null,
+  });
   canvasLayer.addTo(m);
 }
 
@@ -180,7 +204,10 @@ function leaveCanvas(): void {
   lifted.clear();
   pinned.clear();
   hovered = null;
-  for (const wp of shown) putMarker(wp);
+  for (const wp of shown) {
+    putMarker(wp);
+    putMapCircle(wp);
+  }
 }
 
 function checkModeSoon(): void {
@@ -196,8 +223,9 @@ function checkModeSoon(): void {
 function placeOnMap(wp: Waypoint): void {
   if (!map()) return;
   shown.add(wp);
-  if (onCanvas) canvasLayer?.invalidate();
-  else if (nextCanvasMode(false, shown.size)) enterCanvas();
+  if (onCanvas) {
+    if (adding === 0) canvasLayer?.invalidate();
+  } else if (nextCanvasMode(false, shown.size)) enterCanvas();
   else putMarker(wp);
 }
 
@@ -222,11 +250,18 @@ function takeOffMap(wp: Waypoint): void {
  * markers only to be taken off again. `settleWaypointDrawing` afterwards switches back if fewer came.
  */
 export function expectShownWaypoints(count: number): void {
+  adding++;
   if (!onCanvas && map() && nextCanvasMode(false, shown.size + count)) enterCanvas();
 }
 
+/** The waypoints announced by `expectShownWaypoints` are in: drawn now, in this task. */
 export function settleWaypointDrawing(): void {
+  adding = Math.max(0, adding - 1);
   if (onCanvas && !nextCanvasMode(true, shown.size)) leaveCanvas();
+  else if (onCanvas && adding === 0) {
+    canvasLayer?.invalidate();
+    canvasLayer?.flush();
+  }
 }
 
 /** The menu's move: on the canvas the marker is kept on the map until it has been dragged. */
@@ -275,6 +310,7 @@ export function ensureMarker(wp: Waypoint): Leaflet.Marker {
     wp.wpData.lat = at.lat;
     wp.wpData.lng = at.lng;
     wp.view.circle?.setLatLng(at);
+    if (onCanvas && wp.view.captureCircle) canvasLayer?.invalidate();
   });
   marker.on('dragend', () => {
     draggingMarker = false;
@@ -316,18 +352,63 @@ export function shownMarkerLabel(wp: Waypoint): string | null {
   return onCanvas && shown.has(wp) ? String(wp.wpData.name ?? '') : null;
 }
 
-/** Rebuilds the capture circle (the old one removed); it is on the map only while the marker is. */
-export function updateWaypointCircle(wp: Waypoint, settings?: DisplaySettings): void {
+function removeMapCircle(wp: Waypoint): void {
+  if (!wp.view.circle) return;
+  wp.view.circle.remove();
+  wp.view.circle = null;
+}
+
+/** The map circle of a waypoint drawn as a DOM marker, from the circle as built. */
+function putMapCircle(wp: Waypoint): void {
   const m = map();
-  if (wp.view.circle) {
-    wp.view.circle.remove();
-    wp.view.circle = null;
-  }
-  const radius = wp.wpData.radius;
-  if (!(typeof radius === 'number' && Number.isFinite(radius) && radius > 0)) return;
-  const circle = leaflet().circle([wp.wpData.lat, wp.wpData.lng], { ...circleStyle(wp.wpData, settings), radius });
+  const c = wp.view.captureCircle;
+  removeMapCircle(wp);
+  if (!c) return;
+  const circle = leaflet().circle([wp.wpData.lat, wp.wpData.lng], { ...c, interactive: false });
   wp.view.circle = circle;
   if (m && isMarkerShown(wp)) circle.addTo(m);
+}
+
+function dropCircle(wp: Waypoint): void {
+  removeMapCircle(wp);
+  if (wp.view.captureCircle && onCanvas && shown.has(wp)) canvasLayer?.invalidate();
+  wp.view.captureCircle = null;
+}
+
+/** Rebuilds the capture circle (the old one removed); it is on the map only while the marker is. */
+export function updateWaypointCircle(wp: Waypoint, settings?: DisplaySettings): void {
+  const had = !!wp.view.captureCircle;
+  wp.view.captureCircle = captureCircleOf(wp.wpData, settings);
+  if (!onCanvas || !shown.has(wp)) {
+    putMapCircle(wp);
+    return;
+  }
+  removeMapCircle(wp);
+  if ((had || wp.view.captureCircle) && adding === 0) canvasLayer?.invalidate();
+}
+
+/** The capture circle as the map shows it: a map circle, or one drawn on the canvas; null when there is none. */
+export function shownCaptureCircle(wp: Waypoint): (CaptureCircle & { lat: number; lng: number; onMap: boolean }) | null {
+  const m = map();
+  const circle = wp.view.circle;
+  if (circle) {
+    const o = circle.options;
+    const at = circle.getLatLng();
+    return {
+      radius: circle.getRadius(),
+      lat: at.lat,
+      lng: at.lng,
+      onMap: !!m && m.hasLayer(circle),
+      color: String(o.color),
+      weight: Number(o.weight),
+      opacity: Number(o.opacity),
+      fillColor: String(o.fillColor),
+      fillOpacity: Number(o.fillOpacity),
+    };
+  }
+  const c = wp.view.captureCircle;
+  if (!c || !onCanvas) return null;
+  return { ...c, lat: wp.wpData.lat, lng: wp.wpData.lng, onMap: !!m && shown.has(wp) };
 }
 
 /** Puts marker and circle on the map (the circle coloured from `settings` when given, else from the controls). */
@@ -344,8 +425,7 @@ export function showWaypoint(wp: Waypoint, settings?: DisplaySettings): void {
 export function hideWaypoint(wp: Waypoint): void {
   wp.view.popup?.remove();
   wp.view.popup = null;
-  wp.view.circle?.remove();
-  wp.view.circle = null;
+  dropCircle(wp);
   takeOffMap(wp);
 }
 
@@ -363,10 +443,7 @@ export function drawWaypoint(wp: Waypoint, withCircle = true): void {
     return;
   }
   showWaypoint(wp);
-  if (!withCircle && wp.view.circle) {
-    wp.view.circle.remove();
-    wp.view.circle = null;
-  }
+  if (!withCircle) dropCircle(wp);
 }
 
 /**

@@ -5,6 +5,8 @@
 export const TABLE_WINDOW_MIN_ROWS = 300;
 /** Rows rendered beyond each edge of the view. */
 export const TABLE_WINDOW_OVERSCAN = 30;
+/** The same when the window has just opened: its first rows come sooner, the first scroll adds the rest. */
+export const TABLE_WINDOW_OPENING_OVERSCAN = 6;
 /** Rows rendered before the first measurement (and the height assumed then). */
 export const TABLE_WINDOW_FIRST_ROWS = 60;
 export const TABLE_ROW_HEIGHT_GUESS = 24;

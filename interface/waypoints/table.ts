@@ -17,7 +17,15 @@ import { vmdConfirmDanger } from '../shell/dialog';
 import { isModalOpen } from '../shell/modals';
 import { showToast } from '../shell/toast';
 import { BULK_ICON_OPTIONS } from './icons';
-import { TABLE_ROW_HEIGHT_GUESS, TABLE_WINDOW_FIRST_ROWS, TABLE_WINDOW_MIN_ROWS, visibleRowRange, type RowRange } from './table-window';
+import {
+  TABLE_ROW_HEIGHT_GUESS,
+  TABLE_WINDOW_FIRST_ROWS,
+  TABLE_WINDOW_MIN_ROWS,
+  TABLE_WINDOW_OPENING_OVERSCAN,
+  TABLE_WINDOW_OVERSCAN,
+  visibleRowRange,
+  type RowRange,
+} from './table-window';
 import { refreshWaypoint } from './markers';
 import {
   applyBulkChange,
@@ -157,17 +165,22 @@ function keepRenderedTicks(): void {
  * rendered row is measured once; when the row height was guessed wrong the slice is rendered
  * again at the same scroll place without asking the layout for it twice more.
  */
-function renderTableSlice(body: HTMLElement, again?: { top: number | undefined }): void {
+function renderTableSlice(body: HTMLElement, again?: { top: number | undefined }, overscan = TABLE_WINDOW_OVERSCAN): void {
   const scroller = body.closest<HTMLElement>('.modal-body');
   let range: RowRange;
   let top = again?.top;
+  const fresh = justOpened;
+  justOpened = false;
   if (tableRows.length <= TABLE_WINDOW_MIN_ROWS) {
     range = { first: 0, end: tableRows.length };
+  } else if (fresh) {
+    range = { first: 0, end: 0 };
+    measureWhenDrawn();
   } else if (!scroller || scroller.clientHeight === 0) {
     range = { first: 0, end: Math.min(tableRows.length, TABLE_WINDOW_FIRST_ROWS) };
   } else {
     top ??= body.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
-    range = visibleRowRange(tableRows.length, -top, scroller.clientHeight, rowHeight);
+    range = visibleRowRange(tableRows.length, -top, scroller.clientHeight, rowHeight, overscan);
   }
   const children: HTMLTableRowElement[] = [];
   if (range.first > 0) children.push(spacer(range.first * rowHeight));
@@ -180,16 +193,52 @@ function renderTableSlice(body: HTMLElement, again?: { top: number | undefined }
   if (range.end < tableRows.length) children.push(spacer((tableRows.length - range.end) * rowHeight));
   body.replaceChildren(...children);
   rendered = range;
-  if (!again && tableRows.length > TABLE_WINDOW_MIN_ROWS && range.end > range.first) {
+  if (!again && !fresh && tableRows.length > TABLE_WINDOW_MIN_ROWS && range.end > range.first) {
     const measured = (children[range.first > 0 ? 1 : 0] as HTMLElement).offsetHeight;
     if (measured > 0 && Math.abs(measured - rowHeight) >= 1) {
       rowHeight = measured;
-      renderTableSlice(body, { top });
+      renderTableSlice(body, { top }, overscan);
     }
   }
 }
 
 let sliceQueued = false;
+
+// A window opening in this task has no layout yet: asking it for heights would lay the page out
+// here, and again for the new rows. A long table opens with its spacer alone (the scroll bar as it
+// will be), and its rows come on the frame after the window was first drawn: the window's first
+// layout and the rows' are two frames instead of one twice as long.
+let justOpened = false;
+let measureQueued = false;
+
+function measureWhenDrawn(): void {
+  if (measureQueued) return;
+  measureQueued = true;
+  // a task after the frame after the one that drew the window: what the opening task put off (an
+  // import's toast) has had its frame too, and the rows get one of their own
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        measureQueued = false;
+        const body = el('wpt-table-body');
+        if (!body || !isModalOpen('modal-wpts') || tableRows.length <= TABLE_WINDOW_MIN_ROWS) return;
+        keepRenderedTicks();
+        // the rows in view and a few beyond (each costs its layout); the first scroll renders the full margin
+        renderTableSlice(body, undefined, TABLE_WINDOW_OPENING_OVERSCAN);
+      }, 0),
+    ),
+  );
+}
+
+/** The window's opening: the table redrawn without asking the layout of a window not yet drawn. */
+export function updateOpenedWptTable(): void {
+  justOpened = true;
+  try {
+    updateWptTable();
+  } finally {
+    justOpened = false;
+  }
+}
 
 /** Scrolling a long table renders the rows that came into view (once per frame). */
 function onTableScroll(): void {

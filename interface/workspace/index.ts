@@ -15,6 +15,7 @@ export {
   restoreState,
   restoreWorkingState,
   saveState,
+  SAVE_SOON_DELAY_MS,
   saveStateSoon,
   saveStateToFile,
   SESSION_RESTORED_MESSAGE,

@@ -283,6 +283,39 @@ describe('timers and unload', () => {
     expect(host.writes).toEqual([SESSION]);
   });
 
+  it('a save asked for soon: once for many asks, later than the import, of the state as it is then, none after a save meanwhile', async () => {
+    vi.useFakeTimers();
+    await start();
+    await startUp();
+    let writes = 0;
+    const set = Storage.prototype.setItem;
+    const spy = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      if (key === 'vmd-state') writes++;
+      set.call(this, key, value);
+    });
+    try {
+      model.addWaypointRecord({ lat: 55, lng: 37 }, 'A');
+      workspace.saveStateSoon();
+      workspace.saveStateSoon();
+      await vi.advanceTimersByTimeAsync(workspace.SAVE_SOON_DELAY_MS - 1);
+      expect(writes).toBe(0);
+      model.addWaypointRecord({ lat: 55, lng: 38 }, 'B');
+      await vi.advanceTimersByTimeAsync(1);
+      expect(writes).toBe(1);
+      expect(JSON.parse(localStorage.getItem('vmd-state')!).waypoints.map((w: { name: string }) => w.name)).toEqual(['A', 'B']);
+
+      // a save right after the ask (the page unloading) writes the state; the asked one is not written over it
+      workspace.saveStateSoon();
+      model.addWaypointRecord({ lat: 55, lng: 39 }, 'C');
+      expect(workspace.saveState()).toBe(true);
+      await vi.advanceTimersByTimeAsync(workspace.SAVE_SOON_DELAY_MS * 2);
+      expect(writes).toBe(2);
+      expect(JSON.parse(localStorage.getItem('vmd-state')!).waypoints).toHaveLength(3);
+    } finally {
+      spy.mockRestore();
+    }
+  });
+
   it('"Сохранить" in the settings window writes the local copy', async () => {
     await start(false);
     workspace.installSnapshotAutosave();

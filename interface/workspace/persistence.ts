@@ -6,7 +6,7 @@ import { hostBridge } from '../shell/host';
 import { readStored, writeStored } from '../shell/storage';
 import { runInSlices } from '../shell/task-slices';
 import { showToast } from '../shell/toast';
-import { applyState, applyStateInSteps, parseAppState, snapshotMapHooks, snapshotParts, snapshotText, type StagedSnapshot } from '../model';
+import { applyState, applyStateInSteps, parseAppState, snapshotMapHooks, snapshotParts, snapshotText, waypointEntryText, waypoints, type StagedSnapshot } from '../model';
 import { joinedParts, readStateHead, readStateText, readStateTracks, stateRouteAvailable, writeStatePieces, writeStateText } from './state-route';
 import { sessionFilePath } from './workdir';
 
@@ -39,6 +39,13 @@ export function whenStateComplete(): Promise<void> {
 /** Writes the snapshot as compact JSON to local storage; a failure (the quota) is only a warning. */
 export function saveState(): boolean {
   if (!restoreSettled) return false;
+  // a save asked for soon is done by this one
+  if (soonTimer !== null) {
+    clearTimeout(soonTimer);
+    soonTimer = null;
+  }
+  soonRun++;
+  warming = false;
   try {
     globalThis.localStorage.setItem(STATE_KEY, snapshotText(''));
     return true;
@@ -48,19 +55,39 @@ export function saveState(): boolean {
   }
 }
 
-let saveQueued = false;
+/** How long a save asked for soon waits: the frames that show what an import made come first. */
+export const SAVE_SOON_DELAY_MS = 250;
+
+let soonTimer: ReturnType<typeof setTimeout> | null = null;
+/** Counts saves: a save asked for soon gives up once another one ran. */
+let soonRun = 0;
+let warming = false;
 
 /**
- * saveState in a task of its own, once for however many calls come before it: an import of a
- * large file does not also serialise the whole state in the task that drew it.
+ * saveState a little later, once for however many calls come before it (or none, when a save runs
+ * meanwhile): an import of a large file does not also serialise the whole state in the task that
+ * drew it, nor right after it, next to the work of its first frames. The waypoint entries are
+ * written to the snapshot text's cache first, in slices; the save then takes those still the same
+ * and writes the state as it is when it runs.
  */
 export function saveStateSoon(): void {
-  if (saveQueued) return;
-  saveQueued = true;
-  setTimeout(() => {
-    saveQueued = false;
-    saveState();
-  }, 0);
+  if (soonTimer !== null || warming) return;
+  soonTimer = setTimeout(() => {
+    soonTimer = null;
+    const run = ++soonRun;
+    warming = true;
+    const list = waypoints.slice();
+    const save = () => {
+      if (run !== soonRun) return;
+      warming = false;
+      saveState();
+    };
+    const pending = runInSlices(list.length, (i) => {
+      if (run === soonRun) waypointEntryText(list[i], '');
+    });
+    if (pending) void pending.then(save);
+    else save();
+  }, SAVE_SOON_DELAY_MS);
 }
 
 /** Applies a snapshot text; a throw part-way is logged under `label` and leaves what was applied. */

@@ -58,4 +58,16 @@ describe('labels kept on the canvas', () => {
     const ys = [0, 0];
     expect([...keptLabels(xs, ys, drawOrder(ys, 2), [60, 60], box)]).toEqual([1, 1]);
   });
+
+  it('widths asked for one by one give the same labels, and none is asked for a label whose start is taken', () => {
+    // a dense row: 0 on top; 1 starts under 0's label; 2 starts just past it; 3 starts under 2's label
+    const xs = [0, 20, 70, 80, 300];
+    const ys = [5, 4, 3, 2, 0];
+    const widths = [50, 50, 30, 30, 0];
+    const asked: number[] = [];
+    const lazy = keptLabels(xs, ys, drawOrder(ys, 5), (i) => (asked.push(i), widths[i]), box);
+    expect([...lazy]).toEqual([...keptLabels(xs, ys, drawOrder(ys, 5), widths, box)]);
+    expect([...lazy]).toEqual([1, 0, 1, 0, 0]);
+    expect(asked.sort()).toEqual([0, 2, 4]);
+  });
 });

@@ -56,27 +56,32 @@ const LABEL_CELL = 8;
  * Which labels to draw: going from the topmost point down, a label is kept when its box meets no
  * kept label's box (on a grid of 8 px cells). Dense clusters, where DOM labels would be an
  * unreadable pile, show the labels on top and leave out those hidden under them. Boxes are
- * [left, top, width, height] from each point, in pixels.
+ * [left, top, width, height] from each point, in pixels. Widths may be asked for one by one: a
+ * label whose first column of cells is taken is left out without its width.
  */
 export function keptLabels(
   xs: ArrayLike<number>,
   ys: ArrayLike<number>,
   order: ArrayLike<number>,
-  widths: ArrayLike<number>,
+  widths: ArrayLike<number> | ((i: number) => number),
   box: { left: number; top: number; height: number },
 ): Uint8Array {
   const kept = new Uint8Array(xs.length);
   const taken = new Set<number>();
   const key = (cx: number, cy: number) => cx * 65_536 + cy;
+  const widthOf = typeof widths === 'function' ? widths : (i: number) => widths[i];
   for (let k = order.length - 1; k >= 0; k--) {
     const i = order[k];
-    if (!(widths[i] > 0)) continue;
     const x0 = Math.floor((xs[i] + box.left) / LABEL_CELL);
-    const x1 = Math.floor((xs[i] + box.left + widths[i] - 1) / LABEL_CELL);
     const y0 = Math.floor((ys[i] + box.top) / LABEL_CELL);
     const y1 = Math.floor((ys[i] + box.top + box.height - 1) / LABEL_CELL);
     let free = true;
-    for (let cx = x0; cx <= x1 && free; cx++) for (let cy = y0; cy <= y1; cy++) if (taken.has(key(cx, cy))) { free = false; break; }
+    for (let cy = y0; cy <= y1; cy++) if (taken.has(key(x0, cy))) { free = false; break; }
+    if (!free) continue;
+    const width = widthOf(i);
+    if (!(width > 0)) continue;
+    const x1 = Math.floor((xs[i] + box.left + width - 1) / LABEL_CELL);
+    for (let cx = x0 + 1; cx <= x1 && free; cx++) for (let cy = y0; cy <= y1; cy++) if (taken.has(key(cx, cy))) { free = false; break; }
     if (!free) continue;
     kept[i] = 1;
     for (let cx = x0; cx <= x1; cx++) for (let cy = y0; cy <= y1; cy++) taken.add(key(cx, cy));
