@@ -1,0 +1,269 @@
+// Track lines on a canvas of their own, drawn from each line's plan (line-plan.ts): one path per
+// track per draw, the pieces out of view skipped before any projection. As Leaflet polylines a
+// 200,000-point track was projected, clipped and simplified piece by piece at every zoom change,
+// and each piece stroked on its own. The canvas takes no pointer events: each line has a stand-in
+// path on the shared track renderer that draws nothing but answers the renderer's hit test from
+// the plan, so clicks, the pointer cursor, the draw order and `bringToFront` stay Leaflet's.
+import type * as Leaflet from 'leaflet';
+import { leaflet } from '../maps/leaflet-global';
+import { zoomZeroProjection } from '../maps/zoom-zero';
+import type { LatLngLike } from '../model';
+import { lineDraw, lineHit, linePlan, linePointMoved, type LinePlan } from './line-plan';
+import type { TrackLineStyle } from './markers';
+
+export const TRACK_LINE_PANE = 'vmdTrackLines';
+/** Below the overlay pane (400: track points, routes, waypoint circles), above overlay tiles (350). */
+export const TRACK_LINE_Z = 399;
+/** Part of the view drawn beyond each side, as Leaflet's renderers do, so a drag-pan shows the line before it ends. */
+const PAD = 0.1;
+
+export type TrackLineHit = Leaflet.Path;
+
+interface Entry {
+  points: readonly LatLngLike[];
+  style: TrackLineStyle;
+  dash: number[];
+  plan: LinePlan | null;
+  crs: Leaflet.CRS | null;
+  hit: TrackLineHit;
+}
+
+type HitPath = Leaflet.Path & { _map: Leaflet.Map | null; _clickTolerance(): number; _line: Entry | null };
+
+function dashOf(dashArray: string | null): number[] {
+  if (!dashArray) return [];
+  const parts = dashArray.split(/[ ,]+/).map(Number).filter((n) => Number.isFinite(n) && n >= 0);
+  return parts.length > 0 && parts.some((n) => n > 0) ? parts : [];
+}
+
+function planOf(entry: Entry, crs: Leaflet.CRS): LinePlan {
+  if (!entry.plan || entry.crs !== crs) {
+    entry.plan = linePlan(entry.points, zoomZeroProjection(crs), entry.style.smoothFactor);
+    entry.crs = crs;
+  }
+  return entry.plan;
+}
+
+let HitClass: (new (options: Leaflet.PathOptions) => HitPath) | null = null;
+
+/** A path on the track renderer that draws nothing and is hit where its line is drawn. */
+function hitClass(): new (options: Leaflet.PathOptions) => HitPath {
+  if (HitClass) return HitClass;
+  const L = leaflet();
+  HitClass = L.Path.extend({
+    initialize(this: HitPath, options: Leaflet.PathOptions) {
+      L.Util.setOptions(this, options);
+    },
+    _project() {},
+    _update() {},
+    _updatePath() {},
+    _updateBounds() {},
+    _containsPoint(this: HitPath, p: Leaflet.Point): boolean {
+      const map = this._map;
+      const entry = this._line;
+      if (!map || !entry) return false;
+      const crs = map.options.crs!;
+      const zoom = map.getZoom();
+      const origin = map.getPixelOrigin();
+      const view = { zoom, factor: crs.scale(zoom) / crs.scale(0), offsetX: origin.x, offsetY: origin.y };
+      return lineHit(planOf(entry, crs), view, p.x, p.y, this._clickTolerance());
+    },
+  }) as unknown as new (options: Leaflet.PathOptions) => HitPath;
+  return HitClass;
+}
+
+export interface TrackLineCanvas {
+  /** Shows the line of `key` from `points` (made again from them) on top of the others; answers its hit path. */
+  show(key: object, points: readonly LatLngLike[], style: TrackLineStyle, renderer: Leaflet.Renderer | undefined, bind: (hit: TrackLineHit) => void): TrackLineHit;
+  remove(key: object): void;
+  restyle(key: object, style: TrackLineStyle): void;
+  bringToFront(key: object): void;
+  /** Point `index` of the line moved in place. */
+  pointMoved(key: object, index: number): void;
+  style(key: object): TrackLineStyle | null;
+  /** The line's pieces with their bounds (for skipping what is out of view), or null. */
+  pieces(key: object): LinePlan['pieces'] | null;
+}
+
+export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLineCanvas {
+  const L = leaflet();
+  /** In draw order: the last is on top. */
+  const entries = new Map<object, Entry>();
+  let map: Leaflet.Map | null = null;
+  let canvas: HTMLCanvasElement | null = null;
+  let frame = 0;
+  // the view the canvas was last drawn for, for the zoom animation's transform
+  let drawnCenter: Leaflet.LatLng | null = null;
+  let drawnZoom = 0;
+
+  function draw(): void {
+    if (frame) L.Util.cancelAnimFrame(frame);
+    frame = 0;
+    if (!map || !canvas) return;
+    const size = map.getSize();
+    const topLeft = map.containerPointToLayerPoint(size.multiplyBy(-PAD)).round();
+    const bottomRight = topLeft.add(size.multiplyBy(1 + 2 * PAD)).round();
+    const width = bottomRight.x - topLeft.x;
+    const height = bottomRight.y - topLeft.y;
+    const scale = globalThis.devicePixelRatio > 0 ? globalThis.devicePixelRatio : 1;
+    L.DomUtil.setPosition(canvas, topLeft);
+    drawnCenter = map.getCenter();
+    drawnZoom = map.getZoom();
+    if (canvas.width !== Math.round(width * scale) || canvas.height !== Math.round(height * scale)) {
+      canvas.width = Math.round(width * scale);
+      canvas.height = Math.round(height * scale);
+      canvas.style.width = `${width}px`;
+      canvas.style.height = `${height}px`;
+    }
+    const ctx = canvas.getContext('2d')!;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    if (entries.size === 0) return;
+    ctx.setTransform(scale, 0, 0, scale, 0, 0);
+    const crs = map.options.crs!;
+    const zoom = map.getZoom();
+    const origin = map.getPixelOrigin();
+    const factor = crs.scale(zoom) / crs.scale(0);
+    for (const entry of entries.values()) {
+      const { style } = entry;
+      const margin = style.weight / 2 + 1;
+      const a = map.layerPointToLatLng([topLeft.x - margin, topLeft.y - margin]);
+      const b = map.layerPointToLatLng([bottomRight.x + margin, bottomRight.y + margin]);
+      ctx.beginPath();
+      const fed = lineDraw(
+        planOf(entry, crs),
+        {
+          zoom,
+          factor,
+          offsetX: origin.x + topLeft.x,
+          offsetY: origin.y + topLeft.y,
+          width,
+          height,
+          margin,
+          south: Math.min(a.lat, b.lat),
+          north: Math.max(a.lat, b.lat),
+          west: Math.min(a.lng, b.lng),
+          east: Math.max(a.lng, b.lng),
+        },
+        ctx,
+      );
+      if (fed === 0 || !(style.weight > 0)) continue;
+      ctx.setLineDash(entry.dash);
+      ctx.globalAlpha = style.opacity;
+      ctx.lineWidth = style.weight;
+      ctx.strokeStyle = style.color;
+      ctx.lineCap = 'round';
+      ctx.lineJoin = 'round';
+      ctx.stroke();
+    }
+    ctx.setLineDash([]);
+    ctx.globalAlpha = 1;
+  }
+
+  function invalidate(): void {
+    if (map && !frame) frame = L.Util.requestAnimFrame(draw);
+  }
+
+  function updateTransform(center: Leaflet.LatLng, zoom: number): void {
+    if (!map || !canvas || !drawnCenter) return;
+    // as Leaflet's renderers do: the drawing scaled about the view's centre until it is drawn again
+    const scale = map.getZoomScale(zoom, drawnZoom);
+    const viewHalf = map.getSize().multiplyBy(0.5 + PAD);
+    const centerPoint = map.project(drawnCenter, zoom);
+    const origin = (map as unknown as { _getNewPixelOrigin(c: Leaflet.LatLng, z: number): Leaflet.Point })._getNewPixelOrigin(center, zoom);
+    L.DomUtil.setTransform(canvas, viewHalf.multiplyBy(-scale).add(centerPoint).subtract(origin), scale);
+  }
+
+  const onZoomAnim = (e: Leaflet.ZoomAnimEvent) => updateTransform(e.center, e.zoom);
+  const onZoom = () => map && updateTransform(map.getCenter(), map.getZoom());
+
+  function attach(): void {
+    const m = getMap();
+    if (!m || map === m) return;
+    map = m;
+    const pane = m.getPane(TRACK_LINE_PANE) ?? m.createPane(TRACK_LINE_PANE);
+    pane.style.zIndex = String(TRACK_LINE_Z);
+    pane.style.pointerEvents = 'none';
+    const animated = (m as unknown as { _zoomAnimated?: boolean })._zoomAnimated;
+    canvas = L.DomUtil.create('canvas', `track-line-canvas ${animated ? 'leaflet-zoom-animated' : 'leaflet-zoom-hide'}`) as HTMLCanvasElement;
+    canvas.style.pointerEvents = 'none';
+    pane.appendChild(canvas);
+    m.on('moveend viewreset resize', invalidate);
+    m.on('zoom', onZoom);
+    if (animated) m.on('zoomanim', onZoomAnim as Leaflet.LeafletEventHandlerFn);
+  }
+
+  function entryHit(entry: Entry): HitPath {
+    return entry.hit as HitPath;
+  }
+
+  return {
+    show(key, points, style, renderer, bind) {
+      attach();
+      let entry = entries.get(key);
+      if (entry) entries.delete(key);
+      else {
+        const Hit = hitClass();
+        const hit = new Hit({
+          renderer,
+          weight: style.weight,
+          // the line takes its clicks: a click on it never adds a point or a waypoint
+          bubblingMouseEvents: false,
+        });
+        entry = { points, style, dash: dashOf(style.dashArray), plan: null, crs: null, hit };
+        bind(hit);
+      }
+      entry.points = points;
+      entry.plan = null;
+      entry.style = style;
+      entry.dash = dashOf(style.dashArray);
+      entries.set(key, entry);
+      const hit = entryHit(entry);
+      hit._line = entry;
+      hit.setStyle({ weight: style.weight });
+      // re-added, so it is above what is on the renderer now, as the line is drawn above the others
+      if (map) {
+        hit.remove();
+        hit.addTo(map);
+      }
+      invalidate();
+      return hit;
+    },
+    remove(key) {
+      const entry = entries.get(key);
+      if (!entry) return;
+      entries.delete(key);
+      entry.hit.remove();
+      entryHit(entry)._line = null;
+      invalidate();
+    },
+    restyle(key, style) {
+      const entry = entries.get(key);
+      if (!entry) return;
+      if (entry.style.smoothFactor !== style.smoothFactor) entry.plan = null;
+      entry.style = style;
+      entry.dash = dashOf(style.dashArray);
+      entry.hit.setStyle({ weight: style.weight });
+      invalidate();
+    },
+    bringToFront(key) {
+      const entry = entries.get(key);
+      if (!entry) return;
+      entries.delete(key);
+      entries.set(key, entry);
+      entry.hit.bringToFront();
+      invalidate();
+    },
+    pointMoved(key, index) {
+      const entry = entries.get(key);
+      if (!entry?.plan) return;
+      linePointMoved(entry.plan, index);
+      invalidate();
+    },
+    style: (key) => entries.get(key)?.style ?? null,
+    pieces: (key) => {
+      const entry = entries.get(key);
+      return entry && map ? planOf(entry, map.options.crs!).pieces : null;
+    },
+  };
+}
