@@ -1,9 +1,11 @@
 // Track lines on a canvas of their own, drawn from each line's plan (line-plan.ts): one path per
-// track per draw, the pieces out of view skipped before any projection. As Leaflet polylines a
-// 200,000-point track was projected, clipped and simplified piece by piece at every zoom change,
-// and each piece stroked on its own. The canvas takes no pointer events: each line has a stand-in
-// path on the shared track renderer that draws nothing but answers the renderer's hit test from
-// the plan, so clicks, the pointer cursor, the draw order and `bringToFront` stay Leaflet's.
+// track, the pieces out of view skipped before any projection. As Leaflet polylines a 200,000-point
+// track was projected, clipped and simplified piece by piece at every zoom change, and each piece
+// stroked on its own. Stroking a wide line is what this engine spends most on (about 0.3 µs per
+// pixel of line length), so solid lines are drawn into tiles kept across moves and zooms, and a
+// draw mostly copies tiles. The canvas takes no pointer events: each line has a stand-in path on
+// the shared track renderer that draws nothing but answers the renderer's hit test from the plan,
+// so clicks, the pointer cursor, the draw order and `bringToFront` stay Leaflet's.
 import type * as Leaflet from 'leaflet';
 import { leaflet } from '../maps/leaflet-global';
 import { zoomZeroProjection } from '../maps/zoom-zero';
@@ -16,6 +18,13 @@ export const TRACK_LINE_PANE = 'vmdTrackLines';
 export const TRACK_LINE_Z = 399;
 /** Part of the view drawn beyond each side, as Leaflet's renderers do, so a drag-pan shows the line before it ends. */
 const PAD = 0.1;
+/** Side of a tile of drawn solid lines, in CSS pixels, and how many are kept (the last used). */
+export const LINE_TILE = 512;
+const LINE_TILES_KEPT = 48;
+
+function stamp(o: object): number {
+  return leaflet().Util.stamp(o);
+}
 
 export type TrackLineHit = Leaflet.Path;
 
@@ -81,6 +90,8 @@ export interface TrackLineCanvas {
   /** Point `index` of the line moved in place. */
   pointMoved(key: object, index: number): void;
   style(key: object): TrackLineStyle | null;
+  /** Tiles of solid lines drawn and reused so far, and kept now. */
+  stats(): { tilesDrawn: number; tilesReused: number; tilesKept: number };
   /** The line's pieces with their bounds (for skipping what is out of view), or null. */
   pieces(key: object): LinePlan['pieces'] | null;
 }
@@ -95,6 +106,111 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
   // the view the canvas was last drawn for, for the zoom animation's transform
   let drawnCenter: Leaflet.LatLng | null = null;
   let drawnZoom = 0;
+
+  /** Feeds and strokes one line; the target's pixels are global pixels at the zoom less (originX, originY). */
+  function strokeLine(
+    ctx: CanvasRenderingContext2D,
+    entry: Entry,
+    m: Leaflet.Map,
+    target: { originX: number; originY: number; width: number; height: number },
+  ): boolean {
+    const { style } = entry;
+    if (!(style.weight > 0)) return false;
+    const crs = m.options.crs!;
+    const zoom = m.getZoom();
+    const margin = style.weight / 2 + 1;
+    const a = m.unproject([target.originX - margin, target.originY - margin], zoom);
+    const b = m.unproject([target.originX + target.width + margin, target.originY + target.height + margin], zoom);
+    ctx.beginPath();
+    const fed = lineDraw(
+      planOf(entry, crs),
+      {
+        zoom,
+        factor: crs.scale(zoom) / crs.scale(0),
+        offsetX: target.originX,
+        offsetY: target.originY,
+        width: target.width,
+        height: target.height,
+        margin,
+        south: Math.min(a.lat, b.lat),
+        north: Math.max(a.lat, b.lat),
+        west: Math.min(a.lng, b.lng),
+        east: Math.max(a.lng, b.lng),
+      },
+      ctx,
+    );
+    if (fed === 0) return false;
+    ctx.setLineDash(entry.dash);
+    ctx.globalAlpha = style.opacity;
+    ctx.lineWidth = style.weight;
+    ctx.strokeStyle = style.color;
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    ctx.stroke();
+    ctx.setLineDash([]);
+    ctx.globalAlpha = 1;
+    return true;
+  }
+
+  // Solid lines are drawn into tiles of the zoom's global pixels, kept until a solid line changes:
+  // a pan draws only the tiles it uncovers, and a zoom the tiles it has not shown since. A tile
+  // holds each line as one path clipped to it, so the tiles join without a seam. Dashed lines (the
+  // one under edit) are drawn on top at every draw: their dashes would not meet across tiles.
+  const tiles = new Map<string, HTMLCanvasElement | null>();
+  /** Canvases of forgotten tiles, drawn again rather than made anew. */
+  const spare: HTMLCanvasElement[] = [];
+  let tilesFor = '';
+  const stats = { tilesDrawn: 0, tilesReused: 0 };
+
+  function release(c: HTMLCanvasElement | null): void {
+    if (c && spare.length < LINE_TILES_KEPT) spare.push(c);
+  }
+
+  function tile(m: Leaflet.Map, zoom: number, tx: number, ty: number, scale: number): HTMLCanvasElement | null {
+    const key = `${zoom}|${tx}|${ty}`;
+    if (tiles.has(key)) {
+      const kept = tiles.get(key)!;
+      // the most recently used last, so the oldest go first
+      tiles.delete(key);
+      tiles.set(key, kept);
+      stats.tilesReused++;
+      return kept;
+    }
+    stats.tilesDrawn++;
+    let c: HTMLCanvasElement | null = spare.pop() ?? document.createElement('canvas');
+    const side = Math.round(LINE_TILE * scale);
+    if (c.width !== side || c.height !== side) {
+      c.width = side;
+      c.height = side;
+    }
+    const ctx = c.getContext('2d')!;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, side, side);
+    ctx.setTransform(scale, 0, 0, scale, 0, 0);
+    let any = false;
+    for (const entry of entries.values()) {
+      if (entry.dash.length > 0) continue;
+      any = strokeLine(ctx, entry, m, { originX: tx * LINE_TILE, originY: ty * LINE_TILE, width: LINE_TILE, height: LINE_TILE }) || any;
+    }
+    if (!any) {
+      release(c);
+      c = null;
+    }
+    tiles.set(key, c);
+    for (const [old, oldTile] of tiles) {
+      if (tiles.size <= LINE_TILES_KEPT) break;
+      tiles.delete(old);
+      release(oldTile);
+    }
+    return c;
+  }
+
+  function forgetTiles(): void {
+    for (const c of tiles.values()) release(c);
+    tiles.clear();
+  }
+
+  const solid = (entry: Entry | undefined) => !!entry && entry.dash.length === 0;
 
   function draw(): void {
     if (frame) L.Util.cancelAnimFrame(frame);
@@ -120,44 +236,25 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
     ctx.clearRect(0, 0, canvas.width, canvas.height);
     if (entries.size === 0) return;
     ctx.setTransform(scale, 0, 0, scale, 0, 0);
-    const crs = map.options.crs!;
     const zoom = map.getZoom();
-    const origin = map.getPixelOrigin();
-    const factor = crs.scale(zoom) / crs.scale(0);
-    for (const entry of entries.values()) {
-      const { style } = entry;
-      const margin = style.weight / 2 + 1;
-      const a = map.layerPointToLatLng([topLeft.x - margin, topLeft.y - margin]);
-      const b = map.layerPointToLatLng([bottomRight.x + margin, bottomRight.y + margin]);
-      ctx.beginPath();
-      const fed = lineDraw(
-        planOf(entry, crs),
-        {
-          zoom,
-          factor,
-          offsetX: origin.x + topLeft.x,
-          offsetY: origin.y + topLeft.y,
-          width,
-          height,
-          margin,
-          south: Math.min(a.lat, b.lat),
-          north: Math.max(a.lat, b.lat),
-          west: Math.min(a.lng, b.lng),
-          east: Math.max(a.lng, b.lng),
-        },
-        ctx,
-      );
-      if (fed === 0 || !(style.weight > 0)) continue;
-      ctx.setLineDash(entry.dash);
-      ctx.globalAlpha = style.opacity;
-      ctx.lineWidth = style.weight;
-      ctx.strokeStyle = style.color;
-      ctx.lineCap = 'round';
-      ctx.lineJoin = 'round';
-      ctx.stroke();
+    const forKey = `${scale}|${stamp(map.options.crs!)}`;
+    if (forKey !== tilesFor) {
+      forgetTiles();
+      tilesFor = forKey;
     }
-    ctx.setLineDash([]);
-    ctx.globalAlpha = 1;
+    // the canvas in global pixels of the zoom
+    const origin = map.getPixelOrigin();
+    const gx = topLeft.x + origin.x;
+    const gy = topLeft.y + origin.y;
+    for (let ty = Math.floor(gy / LINE_TILE); ty * LINE_TILE < gy + height; ty++) {
+      for (let tx = Math.floor(gx / LINE_TILE); tx * LINE_TILE < gx + width; tx++) {
+        const t = tile(map, zoom, tx, ty, scale);
+        if (t) ctx.drawImage(t, tx * LINE_TILE - gx, ty * LINE_TILE - gy, LINE_TILE, LINE_TILE);
+      }
+    }
+    for (const entry of entries.values()) {
+      if (entry.dash.length > 0) strokeLine(ctx, entry, map, { originX: gx, originY: gy, width, height });
+    }
   }
 
   function invalidate(): void {
@@ -201,6 +298,7 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
     show(key, points, style, renderer, bind) {
       attach();
       let entry = entries.get(key);
+      const wasSolid = solid(entry);
       if (entry) entries.delete(key);
       else {
         const Hit = hitClass();
@@ -218,6 +316,7 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
       entry.style = style;
       entry.dash = dashOf(style.dashArray);
       entries.set(key, entry);
+      if (wasSolid || solid(entry)) forgetTiles();
       const hit = entryHit(entry);
       hit._line = entry;
       hit.setStyle({ weight: style.weight });
@@ -235,14 +334,17 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
       entries.delete(key);
       entry.hit.remove();
       entryHit(entry)._line = null;
+      if (solid(entry)) forgetTiles();
       invalidate();
     },
     restyle(key, style) {
       const entry = entries.get(key);
       if (!entry) return;
       if (entry.style.smoothFactor !== style.smoothFactor) entry.plan = null;
+      const wasSolid = solid(entry);
       entry.style = style;
       entry.dash = dashOf(style.dashArray);
+      if (wasSolid || solid(entry)) forgetTiles();
       entry.hit.setStyle({ weight: style.weight });
       invalidate();
     },
@@ -252,15 +354,18 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
       entries.delete(key);
       entries.set(key, entry);
       entry.hit.bringToFront();
+      if (solid(entry)) forgetTiles();
       invalidate();
     },
     pointMoved(key, index) {
       const entry = entries.get(key);
       if (!entry?.plan) return;
       linePointMoved(entry.plan, index);
+      if (solid(entry)) forgetTiles();
       invalidate();
     },
     style: (key) => entries.get(key)?.style ?? null,
+    stats: () => ({ ...stats, tilesKept: tiles.size }),
     pieces: (key) => {
       const entry = entries.get(key);
       return entry && map ? planOf(entry, map.options.crs!).pieces : null;

@@ -375,6 +375,11 @@ export function trackDrawingStatus(track: Track): { markers: number; lineShown: 
   };
 }
 
+/** Tiles of drawn track lines so far (drawn, reused) and kept now. */
+export function trackLineTiles(): { tilesDrawn: number; tilesReused: number; tilesKept: number } {
+  return lineCanvas?.stats() ?? { tilesDrawn: 0, tilesReused: 0, tilesKept: 0 };
+}
+
 /** The layer-pixel position of a track point, for pointer-driven tests. */
 export function trackPointPixel(id: unknown, index: number): { x: number; y: number } | null {
   const track = tracks.find((t) => t.id === Number(id));
