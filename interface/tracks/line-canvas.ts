@@ -10,6 +10,7 @@ import type * as Leaflet from 'leaflet';
 import { leaflet } from '../maps/leaflet-global';
 import { zoomZeroProjection } from '../maps/zoom-zero';
 import type { LatLngLike } from '../model';
+import { createCanvasTiles } from './canvas-tiles';
 import { lineDraw, lineHit, linePlan, linePointMoved, type LinePlan } from './line-plan';
 import type { TrackLineStyle } from './markers';
 
@@ -18,13 +19,6 @@ export const TRACK_LINE_PANE = 'vmdTrackLines';
 export const TRACK_LINE_Z = 399;
 /** Part of the view drawn beyond each side, as Leaflet's renderers do, so a drag-pan shows the line before it ends. */
 const PAD = 0.1;
-/** Side of a tile of drawn solid lines, in CSS pixels, and how many are kept (the last used). */
-export const LINE_TILE = 512;
-const LINE_TILES_KEPT = 48;
-
-function stamp(o: object): number {
-  return leaflet().Util.stamp(o);
-}
 
 export type TrackLineHit = Leaflet.Path;
 
@@ -152,63 +146,20 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
     return true;
   }
 
-  // Solid lines are drawn into tiles of the zoom's global pixels, kept until a solid line changes:
-  // a pan draws only the tiles it uncovers, and a zoom the tiles it has not shown since. A tile
-  // holds each line as one path clipped to it, so the tiles join without a seam. Dashed lines (the
-  // one under edit) are drawn on top at every draw: their dashes would not meet across tiles.
-  const tiles = new Map<string, HTMLCanvasElement | null>();
-  /** Canvases of forgotten tiles, drawn again rather than made anew. */
-  const spare: HTMLCanvasElement[] = [];
-  let tilesFor = '';
-  const stats = { tilesDrawn: 0, tilesReused: 0 };
-
-  function release(c: HTMLCanvasElement | null): void {
-    if (c && spare.length < LINE_TILES_KEPT) spare.push(c);
-  }
-
-  function tile(m: Leaflet.Map, zoom: number, tx: number, ty: number, scale: number): HTMLCanvasElement | null {
-    const key = `${zoom}|${tx}|${ty}`;
-    if (tiles.has(key)) {
-      const kept = tiles.get(key)!;
-      // the most recently used last, so the oldest go first
-      tiles.delete(key);
-      tiles.set(key, kept);
-      stats.tilesReused++;
-      return kept;
-    }
-    stats.tilesDrawn++;
-    let c: HTMLCanvasElement | null = spare.pop() ?? document.createElement('canvas');
-    const side = Math.round(LINE_TILE * scale);
-    if (c.width !== side || c.height !== side) {
-      c.width = side;
-      c.height = side;
-    }
-    const ctx = c.getContext('2d')!;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, side, side);
-    ctx.setTransform(scale, 0, 0, scale, 0, 0);
-    let any = false;
-    for (const entry of entries.values()) {
-      if (entry.dash.length > 0) continue;
-      any = strokeLine(ctx, entry, m, { originX: tx * LINE_TILE, originY: ty * LINE_TILE, width: LINE_TILE, height: LINE_TILE }) || any;
-    }
-    if (!any) {
-      release(c);
-      c = null;
-    }
-    tiles.set(key, c);
-    for (const [old, oldTile] of tiles) {
-      if (tiles.size <= LINE_TILES_KEPT) break;
-      tiles.delete(old);
-      release(oldTile);
-    }
-    return c;
-  }
-
-  function forgetTiles(): void {
-    for (const c of tiles.values()) release(c);
-    tiles.clear();
-  }
+  // Solid lines are drawn into tiles kept until a solid line changes: a pan draws only the tiles it
+  // uncovers, and a zoom the tiles it has not shown since. Dashed lines (the one under edit) are
+  // stroked on top at every draw: their dashes would not meet across tiles.
+  const tiles = createCanvasTiles({
+    draw(ctx, _zoom, originX, originY, side) {
+      let any = false;
+      for (const entry of entries.values()) {
+        if (entry.dash.length === 0 && map) any = strokeLine(ctx, entry, map, { originX, originY, width: side, height: side }) || any;
+      }
+      return any;
+    },
+  });
+  let tilesFor: Leaflet.CRS | null = null;
+  const forgetTiles = () => tiles.forget();
 
   const solid = (entry: Entry | undefined) => !!entry && entry.dash.length === 0;
 
@@ -236,22 +187,15 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
     ctx.clearRect(0, 0, canvas.width, canvas.height);
     if (entries.size === 0) return;
     ctx.setTransform(scale, 0, 0, scale, 0, 0);
-    const zoom = map.getZoom();
-    const forKey = `${scale}|${stamp(map.options.crs!)}`;
-    if (forKey !== tilesFor) {
+    if (map.options.crs !== tilesFor) {
       forgetTiles();
-      tilesFor = forKey;
+      tilesFor = map.options.crs!;
     }
     // the canvas in global pixels of the zoom
     const origin = map.getPixelOrigin();
     const gx = topLeft.x + origin.x;
     const gy = topLeft.y + origin.y;
-    for (let ty = Math.floor(gy / LINE_TILE); ty * LINE_TILE < gy + height; ty++) {
-      for (let tx = Math.floor(gx / LINE_TILE); tx * LINE_TILE < gx + width; tx++) {
-        const t = tile(map, zoom, tx, ty, scale);
-        if (t) ctx.drawImage(t, tx * LINE_TILE - gx, ty * LINE_TILE - gy, LINE_TILE, LINE_TILE);
-      }
-    }
+    tiles.paint(ctx, map.getZoom(), gx, gy, width, height, scale);
     for (const entry of entries.values()) {
       if (entry.dash.length > 0) strokeLine(ctx, entry, map, { originX: gx, originY: gy, width, height });
     }
@@ -365,7 +309,7 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
       invalidate();
     },
     style: (key) => entries.get(key)?.style ?? null,
-    stats: () => ({ ...stats, tilesKept: tiles.size }),
+    stats: () => tiles.stats(),
     pieces: (key) => {
       const entry = entries.get(key);
       return entry && map ? planOf(entry, map.options.crs!).pieces : null;

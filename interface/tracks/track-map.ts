@@ -125,7 +125,9 @@ let lifted: { track: Track; index: number; marker: PointMarker } | null = null;
 function* canvasGroups(): Iterable<PointGroup> {
   for (const track of tracks) {
     const indices = drawings.get(track)?.canvasIndices;
-    if (indices && indices.length > 0) yield { track, indices, style: trackMarkerStyle(track, { geometryEditable: false, selected: false }) };
+    if (indices && indices.length > 0) {
+      yield { track, indices, style: trackMarkerStyle(track, { geometryEditable: false, selected: false }), ranges: lineCanvas?.pieces(track) ?? undefined };
+    }
   }
 }
 
