@@ -11,7 +11,7 @@ import { leaflet } from '../maps/leaflet-global';
 import { zoomZeroProjection } from '../maps/zoom-zero';
 import type { LatLngLike } from '../model';
 import { createCanvasTiles } from './canvas-tiles';
-import { lineDraw, lineHit, linePlan, linePointMoved, type LinePlan } from './line-plan';
+import { lineDraw, lineHit, linePlan, linePointMoved, lineRanges, type LinePlan } from './line-plan';
 import type { TrackLineStyle } from './markers';
 
 export const TRACK_LINE_PANE = 'vmdTrackLines';
@@ -86,8 +86,8 @@ export interface TrackLineCanvas {
   style(key: object): TrackLineStyle | null;
   /** Tiles of solid lines drawn and reused so far, and kept now. */
   stats(): { tilesDrawn: number; tilesReused: number; tilesKept: number };
-  /** The line's pieces with their bounds (for skipping what is out of view), or null. */
-  pieces(key: object): LinePlan['pieces'] | null;
+  /** The line's points in ranges with their bounds (for skipping what is out of view; a new list when the points changed), or null. */
+  ranges(key: object): ReturnType<typeof lineRanges> | null;
 }
 
 export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLineCanvas {
@@ -310,9 +310,9 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
     },
     style: (key) => entries.get(key)?.style ?? null,
     stats: () => tiles.stats(),
-    pieces: (key) => {
+    ranges: (key) => {
       const entry = entries.get(key);
-      return entry && map ? planOf(entry, map.options.crs!).pieces : null;
+      return entry && map ? lineRanges(planOf(entry, map.options.crs!)) : null;
     },
   };
 }

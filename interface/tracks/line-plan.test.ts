@@ -41,6 +41,18 @@ describe('lineDraw', () => {
     expect(calls.some(([, lng]) => lng === 600)).toBe(false);
   });
 
+  it('reads only the blocks that meet a small view, and the kept points around them', () => {
+    // 300 points 10 px apart zigzagging (nothing thinned): a 100 px view at x 1250 crosses the block boundary at point 128
+    const plan = linePlan(zigzag(300).map((p, i) => ({ lat: -(i % 2) * 10, lng: p.lng })), projection().project, 0);
+    const steps = recorded(plan, view({ offsetX: 1250, width: 100, west: 1248, east: 1352 }));
+    const expected = [];
+    for (let i = 124; i <= 136; i++) expected.push(`${i === 124 ? 'M' : 'L'}${i * 10 - 1250},${(i % 2) * 10}`);
+    expect(steps).toEqual(expected);
+    // a straight line keeps its two ends only: a view in its middle still gets the segment across it
+    const straight = linePlan(Array.from({ length: 300 }, (_, i) => ({ lat: 0, lng: i * 10 })), projection().project, 0);
+    expect(recorded(straight, view({ offsetX: 1500, width: 100, west: 1498, east: 1602 }))).toEqual(['M-1500,0', 'L1490,0']);
+  });
+
   it('leaves out segments beyond one edge and goes on from where the line comes back', () => {
     const xy = [[10, 0], [50, 20], [300, 0], [400, 50], [60, 50]];
     const plan = linePlan(xy.map(([x, y]) => ({ lat: -y, lng: x })), projection().project, 0);

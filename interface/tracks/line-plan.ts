@@ -2,14 +2,20 @@
 // degrees, each piece projected to zoom-0 pixels when a draw or a hit test first needs it and
 // simplified once per zoom (line-lod.ts); per draw the pieces in view as canvas pixels, one path
 // for the whole line, segments wholly beyond the canvas left out. Pieces out of view cost a box
-// test and nothing more, so a pan or a zoom change works on what shows.
+// test and nothing more, so a pan or a zoom change works on what shows; within a piece, blocks of
+// LINE_BLOCK_POINTS points with boxes of their own let a small target (a tile) read only its part.
 import type { LatLngLike } from '../model';
 import { lineChunks, LINE_CHUNK_POINTS, type LineChunk } from './line-chunks';
 import { LINE_LOD_TOLERANCE_PX, simplifiedIndices } from './line-lod';
 
 export type ZoomZeroProjection = (lat: number, lng: number) => { x: number; y: number };
 
+/** Points per block of a piece; a block's last point is the next one's first. */
+export const LINE_BLOCK_POINTS = 64;
+
 interface PlanPiece extends LineChunk {
+  /** Per block: south, west, north, east in degrees; null until first needed. */
+  blocks: Float64Array | null;
   /** Zoom-0 pixels of the piece's points, null until first needed. */
   xs: Float64Array | null;
   ys: Float64Array | null;
@@ -23,6 +29,8 @@ export interface LinePlan {
   project: ZoomZeroProjection;
   /** The line's smoothing tolerance in screen pixels (the simplification's, at least LINE_LOD_TOLERANCE_PX). */
   tolerancePx: number;
+  /** lineRanges, once asked for. */
+  ranges: ReturnType<typeof lineRanges> | null;
 }
 
 export function linePlan(points: readonly LatLngLike[], project: ZoomZeroProjection, smoothFactor: number, size = LINE_CHUNK_POINTS): LinePlan {
@@ -30,8 +38,50 @@ export function linePlan(points: readonly LatLngLike[], project: ZoomZeroProject
     points,
     project,
     tolerancePx: Math.max(LINE_LOD_TOLERANCE_PX, Number.isFinite(smoothFactor) ? smoothFactor : 0),
-    pieces: lineChunks(points, size).map((c) => ({ ...c, xs: null, ys: null, kept: new Map() })),
+    pieces: lineChunks(points, size).map((c) => ({ ...c, blocks: null, xs: null, ys: null, kept: new Map() })),
+    ranges: null,
   };
+}
+
+function blocksOf(plan: LinePlan, piece: PlanPiece): Float64Array {
+  if (!piece.blocks) {
+    const n = piece.end - piece.start;
+    const count = Math.max(1, Math.ceil(n / LINE_BLOCK_POINTS));
+    const boxes = new Float64Array(count * 4);
+    for (let b = 0; b < count; b++) {
+      let s = Infinity, w = Infinity, north = -Infinity, e = -Infinity;
+      const to = Math.min(n, (b + 1) * LINE_BLOCK_POINTS);
+      for (let k = b * LINE_BLOCK_POINTS; k <= to; k++) {
+        const p = plan.points[piece.start + k];
+        if (p.lat < s) s = p.lat;
+        if (p.lat > north) north = p.lat;
+        if (p.lng < w) w = p.lng;
+        if (p.lng > e) e = p.lng;
+      }
+      boxes.set([s, w, north, e], b * 4);
+    }
+    piece.blocks = boxes;
+  }
+  return piece.blocks;
+}
+
+/**
+ * The line's points as consecutive ranges of a block each, with their bounds (each starts where
+ * the one before ends); one list per plan, kept, so a new list means the points changed.
+ */
+export function lineRanges(plan: LinePlan): readonly { start: number; end: number; bounds: { south: number; west: number; north: number; east: number } }[] {
+  if (!plan.ranges) {
+    const out: { start: number; end: number; bounds: { south: number; west: number; north: number; east: number } }[] = [];
+    for (const piece of plan.pieces) {
+      const boxes = blocksOf(plan, piece);
+      for (let b = 0; b < boxes.length / 4; b++) {
+        const start = piece.start + b * LINE_BLOCK_POINTS;
+        out.push({ start, end: Math.min(piece.end, start + LINE_BLOCK_POINTS), bounds: { south: boxes[b * 4], west: boxes[b * 4 + 1], north: boxes[b * 4 + 2], east: boxes[b * 4 + 3] } });
+      }
+    }
+    plan.ranges = out;
+  }
+  return plan.ranges;
 }
 
 /** Point `index` moved: the pieces holding it take its new place (box, projection, simplification). */
@@ -40,6 +90,8 @@ export function linePointMoved(plan: LinePlan, index: number): void {
     if (index < piece.start || index > piece.end) continue;
     const [fresh] = lineChunks(plan.points.slice(piece.start, piece.end + 1), Infinity);
     if (fresh) piece.bounds = fresh.bounds;
+    piece.blocks = null;
+    plan.ranges = null;
     piece.xs = null;
     piece.ys = null;
     piece.kept.clear();
@@ -102,16 +154,40 @@ export interface LineSink {
   lineTo(x: number, y: number): void;
 }
 
-function boxMeets(piece: PlanPiece, v: { south: number; west: number; north: number; east: number }): boolean {
-  const b = piece.bounds;
+function boxMeets(b: { south: number; west: number; north: number; east: number }, v: { south: number; west: number; north: number; east: number }): boolean {
   return b.north >= v.south && b.south <= v.north && b.east >= v.west && b.west <= v.east;
 }
 
+/** Position in `kept` of the last offset at or before `at` (kept holds 0 and the piece's last offset). */
+function keptAtOrBefore(kept: Uint32Array, at: number): number {
+  let lo = 0;
+  let hi = kept.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (kept[mid] <= at) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+/** Position in `kept` of the first offset at or after `at`. */
+function keptAtOrAfter(kept: Uint32Array, at: number): number {
+  let lo = 0;
+  let hi = kept.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (kept[mid] >= at) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
 /**
- * Feeds the line's pieces in view to `sink` as one path, in target pixels: the points a piece
- * keeps at the zoom, scaled and rounded as the map's layer points are. A segment with both ends
- * beyond the same edge of the canvas (and its margin) is left out; the path goes on after it
- * from its far end. Returns the number of points fed.
+ * Feeds the line's parts in view to `sink` as one path, in target pixels: the points a piece
+ * keeps at the zoom, scaled and rounded as the map's layer points are. Only the blocks whose box
+ * meets the view (with the simplification's tolerance) are read, each with the kept points around
+ * it; a segment with both ends beyond the same edge of the canvas (and its margin) is left out,
+ * and the path goes on after it from its far end. Returns the number of points fed.
  */
 export function lineDraw(plan: LinePlan, view: LineDrawView, sink: LineSink): number {
   const { factor: f, offsetX: ox, offsetY: oy, margin: m } = view;
@@ -120,6 +196,10 @@ export function lineDraw(plan: LinePlan, view: LineDrawView, sink: LineSink): nu
   const maxX = view.width + m;
   const maxY = view.height + m;
   const outcode = (x: number, y: number) => (x < minX ? 1 : x > maxX ? 2 : 0) | (y < minY ? 4 : y > maxY ? 8 : 0);
+  // a kept point lies within the tolerance of the points it stands for: the box grows by it (in
+  // degrees, by the view's degrees per pixel across its width)
+  const grow = (plan.tolerancePx * Math.abs(view.east - view.west)) / Math.max(1, view.width + 2 * m);
+  const box = { south: view.south - grow, north: view.north + grow, west: view.west - grow, east: view.east + grow };
   let fed = 0;
   // the last point seen (drawn or not), its outcode, whether the path stands at it
   let has = false;
@@ -127,41 +207,49 @@ export function lineDraw(plan: LinePlan, view: LineDrawView, sink: LineSink): nu
   let py = 0;
   let pc = 0;
   let down = false;
-  let lastEnd = -1;
-  for (const piece of plan.pieces) {
-    if (!boxMeets(piece, view)) {
-      has = false;
-      continue;
+  // the line's index of the last point seen
+  let last = -1;
+  const feed = (x: number, y: number) => {
+    const c = outcode(x, y);
+    if (!has) {
+      has = true;
+      down = false;
+    } else if ((pc & c) !== 0) {
+      down = false;
+    } else {
+      if (!down) {
+        sink.moveTo(px, py);
+        fed++;
+        down = true;
+      }
+      sink.lineTo(x, y);
+      fed++;
     }
+    px = x;
+    py = y;
+    pc = c;
+  };
+  for (const piece of plan.pieces) {
+    if (!boxMeets(piece.bounds, box)) continue;
+    const blocks = blocksOf(plan, piece);
     const kept = keptAt(plan, piece, view.zoom);
     const { xs, ys } = projected(plan, piece);
-    // a piece right after the one before goes on from their shared point
-    const from = has && lastEnd === piece.start ? 1 : 0;
-    if (from === 0) has = false;
-    for (let k = from; k < kept.length; k++) {
-      const i = kept[k];
-      const x = Math.round(xs[i] * f) - ox;
-      const y = Math.round(ys[i] * f) - oy;
-      const c = outcode(x, y);
-      if (!has) {
-        has = true;
-        down = false;
-      } else if ((pc & c) !== 0) {
-        down = false;
-      } else {
-        if (!down) {
-          sink.moveTo(px, py);
-          fed++;
-          down = true;
-        }
-        sink.lineTo(x, y);
-        fed++;
+    const n = piece.end - piece.start;
+    for (let b = 0; b < blocks.length / 4; b++) {
+      const o = b * 4;
+      if (!(blocks[o + 2] >= box.south && blocks[o] <= box.north && blocks[o + 3] >= box.west && blocks[o + 1] <= box.east)) continue;
+      let j = keptAtOrBefore(kept, b * LINE_BLOCK_POINTS);
+      const to = keptAtOrAfter(kept, Math.min(n, (b + 1) * LINE_BLOCK_POINTS));
+      // what was seen already goes on; after a gap the path starts anew
+      if (has && last >= piece.start + kept[j]) {
+        while (j <= to && piece.start + kept[j] <= last) j++;
+      } else has = false;
+      for (; j <= to; j++) {
+        const i = kept[j];
+        feed(Math.round(xs[i] * f) - ox, Math.round(ys[i] * f) - oy);
+        last = piece.start + i;
       }
-      px = x;
-      py = y;
-      pc = c;
     }
-    lastEnd = piece.end;
   }
   return fed;
 }

@@ -21,7 +21,7 @@ export interface PointGroup {
   indices: readonly number[];
   style: TrackMarkerStyle;
   /**
-   * The track's points in consecutive ranges with their bounds (the line's pieces): a tile reads
+   * The track's points in consecutive ranges with their bounds (the line's blocks): a tile reads
    * only the ranges that meet it. A new list means the points changed.
    */
   ranges?: readonly PointRange[];
@@ -168,25 +168,19 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     return `${style.radius}|${style.fillColor}|${style.fillOpacity}|${style.color}|${style.weight}`;
   }
 
-  function draw({ ctx, topLeft, width, height, scale }: ViewCanvasFrame, map: Leaflet.Map): void {
+  // what the last draw showed, turned into hit-test arrays when the pointer first needs them (a
+  // pan without the pointer moving needs none)
+  let shown: { groups: PointGroup[]; crs: Leaflet.CRS; factor: number; origin: Leaflet.Point; topLeft: Leaflet.Point; width: number; height: number } | null = null;
+
+  function hitArrays(): void {
+    if (!shown) return;
+    const { groups, crs, factor, origin, topLeft, width, height } = shown;
+    shown = null;
     const px: number[] = [];
     const py: number[] = [];
     const pr: number[] = [];
     const who: Track[] = [];
     const which: number[] = [];
-    const crs = map.options.crs!;
-    // layer points as latLngToLayerPoint gives them: the zoom-0 projection scaled, rounded, less the origin
-    const factor = crs.scale(map.getZoom()) / crs.scale(0);
-    const origin = map.getPixelOrigin();
-    const groups = [...source.groups()];
-    const now = groups.map((g) => ({ track: g.track, ranges: g.ranges ?? g.track.points, style: styleKey(g.style) }));
-    const same = now.length === content.length && now.every((c, k) => c.track === content[k].track && c.ranges === content[k].ranges && c.style === content[k].style);
-    if (!same || map.options.crs !== paintedCrs) tiles.forget();
-    content = now;
-    paintedCrs = map.options.crs!;
-    painting = { groups, map, scale };
-    tiles.paint(ctx, map.getZoom(), topLeft.x + origin.x, topLeft.y + origin.y, width, height, scale);
-    painting = null;
     for (const group of groups) {
       const { track, style } = group;
       const r = style.radius;
@@ -213,7 +207,25 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     indices = Int32Array.from(which);
   }
 
+  function draw({ ctx, topLeft, width, height, scale }: ViewCanvasFrame, map: Leaflet.Map): void {
+    const crs = map.options.crs!;
+    // layer points as latLngToLayerPoint gives them: the zoom-0 projection scaled, rounded, less the origin
+    const factor = crs.scale(map.getZoom()) / crs.scale(0);
+    const origin = map.getPixelOrigin();
+    const groups = [...source.groups()];
+    const now = groups.map((g) => ({ track: g.track, ranges: g.ranges ?? g.track.points, style: styleKey(g.style) }));
+    const same = now.length === content.length && now.every((c, k) => c.track === content[k].track && c.ranges === content[k].ranges && c.style === content[k].style);
+    if (!same || crs !== paintedCrs) tiles.forget();
+    content = now;
+    paintedCrs = crs;
+    painting = { groups, map, scale };
+    tiles.paint(ctx, map.getZoom(), topLeft.x + origin.x, topLeft.y + origin.y, width, height, scale);
+    painting = null;
+    shown = { groups, crs, factor, origin, topLeft, width, height };
+  }
+
   function pointer(at: Leaflet.Point): void {
+    hitArrays();
     // the last drawn is on top
     for (let k = xs.length - 1; k >= 0; k--) {
       const dx = xs[k] - at.x;
@@ -239,6 +251,7 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     removed: () => {
       tiles.forget();
       content = [];
+      shown = null;
       xs = new Float64Array(0);
       ys = new Float64Array(0);
       rs = new Float64Array(0);

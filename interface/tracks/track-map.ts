@@ -126,7 +126,7 @@ function* canvasGroups(): Iterable<PointGroup> {
   for (const track of tracks) {
     const indices = drawings.get(track)?.canvasIndices;
     if (indices && indices.length > 0) {
-      yield { track, indices, style: trackMarkerStyle(track, { geometryEditable: false, selected: false }), ranges: lineCanvas?.pieces(track) ?? undefined };
+      yield { track, indices, style: trackMarkerStyle(track, { geometryEditable: false, selected: false }), ranges: lineCanvas?.ranges(track) ?? undefined };
     }
   }
 }
@@ -279,7 +279,7 @@ export function syncMarkers(track: Track): void {
   const drawing = drawingOf(track);
   const editing = session.isTrackUnderTool(track);
   const plan = map && tracks.includes(track) && !(editing && track.visible === false)
-    ? planTrackMarkers(track, { zoom: map.getZoom(), bounds: boundsOf(map) }, { editing }, lineCanvas?.pieces(track) ?? undefined)
+    ? planTrackMarkers(track, { zoom: map.getZoom(), bounds: boundsOf(map) }, { editing }, lineCanvas?.ranges(track) ?? undefined)
     : ({ kind: 'none' } as const);
   if (plan.kind === 'viewport') {
     // markers of an earlier plan (the track was under the tool) go; the canvas draws the points
