@@ -251,6 +251,8 @@ async function trackPanScenario(): Promise<void> {
     const spent = (a: Tiles, b: Tiles) => (a && b ? `${b.tilesDrawn - a.tilesDrawn} drawn, ${b.tilesReused - a.tilesReused} reused` : 'none');
     console.log(`  line tiles: pans ${spent(tilesBefore, tilesPanned)}; zoom changes ${spent(tilesPanned, tilesZoomed)}`);
     console.log(`  the first zoom change to 11 and to 12 (nothing drawn at that zoom before): ${f(felt(zooms)[0])}, ${f(felt(zooms)[1])} (work + its frame)`);
+    const slowest = felt(pans).map((ms, i) => [i, ms]).sort((a, b) => b[1] - a[1]).slice(0, 3);
+    console.log(`  the three slowest pans (of 20 around each of 3 places): ${slowest.map(([i, ms]) => `#${i} ${f(ms)}`).join(', ')}`);
     row('pan at zoom 16 (work + its frame), median', f(pct(felt(pans), 50)), '≤ 16 ms', pct(felt(pans), 50) <= 16);
     row('pan at zoom 16 (work + its frame), p99', `${f(pct(felt(pans), 99))} (max ${Math.max(...felt(pans)).toFixed(0)})`, '≤ 50 ms', pct(felt(pans), 99) <= 50);
     row('zoom change at 12 (work + its frame), median', `${f(pct(felt(zooms), 50))} (max ${Math.max(...felt(zooms)).toFixed(0)})`, '≤ 30 ms', pct(felt(zooms), 50) <= 30);

@@ -19,7 +19,12 @@ export interface CanvasTiles {
   stats(): { tilesDrawn: number; tilesReused: number; tilesKept: number };
 }
 
-export function createCanvasTiles(source: TileSource, side = 512, kept = 48): CanvasTiles {
+/** Side of a tile in CSS pixels: a first visit draws the tiles' overhang beyond the canvas too, so not large. */
+export const CANVAS_TILE = 256;
+/** Tiles kept (the last used): a 1600 × 1000 view with its margin needs about 50. */
+const TILES_KEPT = 160;
+
+export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept = TILES_KEPT): CanvasTiles {
   const tiles = new Map<string, HTMLCanvasElement | null>();
   const spare: HTMLCanvasElement[] = [];
   let drawnAt = 0;

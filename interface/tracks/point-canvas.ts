@@ -7,7 +7,7 @@
 // copies what it has seen. The canvas takes no pointer events: the layer tells which drawn point is under
 // the pointer, and track-map.ts puts a real circle marker there, with its tooltip and menu.
 import type * as Leaflet from 'leaflet';
-import { leaflet } from '../maps/leaflet-global';
+import { zoomZeroProjection } from '../maps/zoom-zero';
 import { createViewCanvasLayer, type ViewCanvasFrame, type ViewCanvasLayer } from '../maps/view-canvas';
 import type { Track } from '../model';
 import type { PointRange, TrackMarkerStyle } from './markers';
@@ -107,11 +107,18 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
   let indices = new Int32Array(0);
   let paintedCrs: Leaflet.CRS | null = null;
 
+  let projectFor: Leaflet.CRS | null = null;
+  let project: ReturnType<typeof zoomZeroProjection> | null = null;
+
   function projectAt(proj: Projected, track: Track, i: number, crs: Leaflet.CRS): boolean {
     const point = track.points[i];
     if (!point) return false;
     if (proj.lats[i] !== point.lat || proj.lngs[i] !== point.lng) {
-      const at = crs.latLngToPoint(leaflet().latLng(point.lat, point.lng), 0);
+      if (projectFor !== crs || !project) {
+        project = zoomZeroProjection(crs);
+        projectFor = crs;
+      }
+      const at = project(point.lat, point.lng);
       proj.lats[i] = point.lat;
       proj.lngs[i] = point.lng;
       proj.xs[i] = at.x;
