@@ -8,6 +8,7 @@
 // so clicks, the pointer cursor, the draw order and `bringToFront` stay Leaflet's.
 import type * as Leaflet from 'leaflet';
 import { leaflet } from '../maps/leaflet-global';
+import { clearedCanvas } from '../maps/view-canvas';
 import { zoomZeroProjection } from '../maps/zoom-zero';
 import type { LatLngLike } from '../model';
 import { createCanvasTiles } from './canvas-tiles';
@@ -176,17 +177,8 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
     L.DomUtil.setPosition(canvas, topLeft);
     drawnCenter = map.getCenter();
     drawnZoom = map.getZoom();
-    if (canvas.width !== Math.round(width * scale) || canvas.height !== Math.round(height * scale)) {
-      canvas.width = Math.round(width * scale);
-      canvas.height = Math.round(height * scale);
-      canvas.style.width = `${width}px`;
-      canvas.style.height = `${height}px`;
-    }
-    const ctx = canvas.getContext('2d')!;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    const ctx = clearedCanvas(canvas, width, height, scale);
     if (entries.size === 0) return;
-    ctx.setTransform(scale, 0, 0, scale, 0, 0);
     if (map.options.crs !== tilesFor) {
       forgetTiles();
       tilesFor = map.options.crs!;
