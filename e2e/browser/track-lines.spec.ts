@@ -19,15 +19,19 @@ async function pointAt(page: Page, id: number, index: number) {
   return { x: box.x + p.x, y: box.y + p.y };
 }
 
-/** RGBA of the line canvas under a page position, once the frames after the last change are drawn. */
+/** RGBA of the drawn lines under a page position (their tiles and the canvas over them), once the frames after the last change are drawn. */
 async function lineAt(page: Page, at: { x: number; y: number }): Promise<number[]> {
   await frames(page);
   return page.evaluate(([x, y]) => {
-    const c = document.querySelector<HTMLCanvasElement>('canvas.track-line-canvas');
-    if (!c) return [-1, -1, -1, -1];
-    const r = c.getBoundingClientRect();
-    const s = c.width / r.width;
-    return [...c.getContext('2d')!.getImageData(Math.floor((x - r.left) * s), Math.floor((y - r.top) * s), 1, 1).data];
+    let best = [0, 0, 0, 0];
+    for (const c of document.querySelectorAll<HTMLCanvasElement>('canvas.track-line-tile, canvas.track-line-canvas')) {
+      const r = c.getBoundingClientRect();
+      if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+      const s = c.width / r.width;
+      const px = [...c.getContext('2d')!.getImageData(Math.floor((x - r.left) * s), Math.floor((y - r.top) * s), 1, 1).data];
+      if (px[3] > best[3]) best = px;
+    }
+    return best;
   }, [at.x, at.y] as const);
 }
 
@@ -78,6 +82,17 @@ test('a long line is drawn where its points are in every piece, nowhere beside i
   expect((await lineAt(page, last))[3]).toBe(0);
   await page.evaluate(() => window.app.setMapView(55.75, 37.675, 12, false));
   expect((await lineNear(page, await pointAt(page, id, 4500)))[3]).toBeGreaterThan(150);
+
+  // an animated zoom in: drawn again where the points are once it ends
+  await page.evaluate(() => window.app.setMapView(55.75, 37.675, 13, true));
+  await expect.poll(() => page.evaluate(() => window.app.getMapStatus().zoom)).toBe(13);
+  await expect.poll(() => page.evaluate(() => document.getElementById('map')!.classList.contains('leaflet-zoom-anim'))).toBe(false);
+  for (const index of [2600, 3400]) {
+    const on = await pointAt(page, id, index);
+    expect((await lineNear(page, on))[3]).toBeGreaterThan(150);
+    expect((await lineAt(page, { x: on.x + 12, y: on.y }))[3]).toBe(0);
+  }
+  await page.evaluate(() => window.app.setMapView(55.75, 37.675, 12, false));
 
   // hidden: gone
   await page.evaluate((i) => window.app.toggleTrackVisible(i), id);

@@ -14,6 +14,12 @@ export interface CanvasTiles {
    * ones first. (gx, gy): the area's top-left corner in global pixels of `zoom`.
    */
   paint(ctx: CanvasRenderingContext2D, zoom: number, gx: number, gy: number, width: number, height: number, scale: number): void;
+  /**
+   * The tiles under a canvas area, the missing ones drawn first (empty tiles left out): each with
+   * its top-left corner in global pixels of `zoom` and its size `side` in CSS pixels.
+   */
+  under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number): { canvas: HTMLCanvasElement; x: number; y: number }[];
+  readonly side: number;
   /** The content changed: every tile is drawn again when next needed. */
   forget(): void;
   stats(): { tilesDrawn: number; tilesReused: number; tilesKept: number };
@@ -73,20 +79,28 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
     tiles.clear();
   }
 
+  function under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number): { canvas: HTMLCanvasElement; x: number; y: number }[] {
+    // tiles of another pixel ratio would be drawn blurred
+    if (scale !== drawnAt) {
+      forget();
+      spare.length = 0;
+      drawnAt = scale;
+    }
+    const out: { canvas: HTMLCanvasElement; x: number; y: number }[] = [];
+    for (let ty = Math.floor(gy / side); ty * side < gy + height; ty++) {
+      for (let tx = Math.floor(gx / side); tx * side < gx + width; tx++) {
+        const t = tile(zoom, tx, ty, scale);
+        if (t) out.push({ canvas: t, x: tx * side, y: ty * side });
+      }
+    }
+    return out;
+  }
+
   return {
+    side,
+    under,
     paint(ctx, zoom, gx, gy, width, height, scale) {
-      // tiles of another pixel ratio would be drawn blurred
-      if (scale !== drawnAt) {
-        forget();
-        spare.length = 0;
-        drawnAt = scale;
-      }
-      for (let ty = Math.floor(gy / side); ty * side < gy + height; ty++) {
-        for (let tx = Math.floor(gx / side); tx * side < gx + width; tx++) {
-          const t = tile(zoom, tx, ty, scale);
-          if (t) ctx.drawImage(t, tx * side - gx, ty * side - gy, side, side);
-        }
-      }
+      for (const t of under(zoom, gx, gy, width, height, scale)) ctx.drawImage(t.canvas, t.x - gx, t.y - gy, side, side);
     },
     forget,
     stats: () => ({ ...stats, tilesKept: tiles.size }),

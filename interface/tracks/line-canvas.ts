@@ -2,8 +2,9 @@
 // track, the pieces out of view skipped before any projection. As Leaflet polylines a 200,000-point
 // track was projected, clipped and simplified piece by piece at every zoom change, and each piece
 // stroked on its own. Stroking a wide line is what this engine spends most on (about 0.3 µs per
-// pixel of line length), so solid lines are drawn into tiles kept across moves and zooms, and a
-// draw mostly copies tiles. The canvas takes no pointer events: each line has a stand-in path on
+// pixel of line length), so solid lines are drawn into tiles kept across moves and zooms, shown
+// as elements of their own (a pan places tiles, it copies nothing); the dashed line of the edit is
+// drawn on a canvas over them. Nothing here takes pointer events: each line has a stand-in path on
 // the shared track renderer that draws nothing but answers the renderer's hit test from the plan,
 // so clicks, the pointer cursor, the draw order and `bringToFront` stay Leaflet's.
 import type * as Leaflet from 'leaflet';
@@ -96,7 +97,12 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
   /** In draw order: the last is on top. */
   const entries = new Map<object, Entry>();
   let map: Leaflet.Map | null = null;
+  /** The dashed lines (the one under edit), over the tiles. */
   let canvas: HTMLCanvasElement | null = null;
+  let dashedShown = false;
+  /** The solid lines' tiles. */
+  let tileBox: HTMLElement | null = null;
+  let drawnOrigin: Leaflet.Point | null = null;
   let frame = 0;
   // the view the canvas was last drawn for, for the zoom animation's transform
   let drawnCenter: Leaflet.LatLng | null = null;
@@ -167,30 +173,51 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
   function draw(): void {
     if (frame) L.Util.cancelAnimFrame(frame);
     frame = 0;
-    if (!map || !canvas) return;
+    if (!map || !canvas || !tileBox) return;
     const size = map.getSize();
     const topLeft = map.containerPointToLayerPoint(size.multiplyBy(-PAD)).round();
     const bottomRight = topLeft.add(size.multiplyBy(1 + 2 * PAD)).round();
     const width = bottomRight.x - topLeft.x;
     const height = bottomRight.y - topLeft.y;
     const scale = globalThis.devicePixelRatio > 0 ? globalThis.devicePixelRatio : 1;
-    L.DomUtil.setPosition(canvas, topLeft);
     drawnCenter = map.getCenter();
     drawnZoom = map.getZoom();
-    const ctx = clearedCanvas(canvas, width, height, scale);
-    if (entries.size === 0) return;
+    const origin = map.getPixelOrigin();
+    drawnOrigin = origin;
     if (map.options.crs !== tilesFor) {
       forgetTiles();
       tilesFor = map.options.crs!;
     }
     // the canvas in global pixels of the zoom
-    const origin = map.getPixelOrigin();
     const gx = topLeft.x + origin.x;
     const gy = topLeft.y + origin.y;
-    tiles.paint(ctx, map.getZoom(), gx, gy, width, height, scale);
-    for (const entry of entries.values()) {
-      if (entry.dash.length > 0) strokeLine(ctx, entry, map, { originX: gx, originY: gy, width, height });
+    // the solid lines' tiles are elements of their own, placed in layer pixels: a pan moves and
+    // adds tiles instead of copying them onto a canvas
+    L.DomUtil.setPosition(tileBox, L.point(0, 0));
+    const shown = new Set<Element>();
+    if (entries.size > 0) {
+      for (const t of tiles.under(map.getZoom(), gx, gy, width, height, scale)) {
+        shown.add(t.canvas);
+        if (t.canvas.parentNode !== tileBox) {
+          t.canvas.className = 'track-line-tile';
+          t.canvas.style.position = 'absolute';
+          t.canvas.style.left = '0';
+          t.canvas.style.top = '0';
+          t.canvas.style.width = `${tiles.side}px`;
+          t.canvas.style.height = `${tiles.side}px`;
+          tileBox.appendChild(t.canvas);
+        }
+        L.DomUtil.setPosition(t.canvas, L.point(t.x - origin.x, t.y - origin.y));
+      }
     }
+    for (const child of [...tileBox.children]) if (!shown.has(child)) child.remove();
+    // the dashed lines over them, on the view canvas (cleared only when it holds something)
+    const dashed = [...entries.values()].filter((e) => e.dash.length > 0);
+    if (dashed.length === 0 && !dashedShown) return;
+    L.DomUtil.setPosition(canvas, topLeft);
+    const ctx = clearedCanvas(canvas, width, height, scale);
+    dashedShown = false;
+    for (const entry of dashed) dashedShown = strokeLine(ctx, entry, map, { originX: gx, originY: gy, width, height }) || dashedShown;
   }
 
   function invalidate(): void {
@@ -198,12 +225,14 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
   }
 
   function updateTransform(center: Leaflet.LatLng, zoom: number): void {
-    if (!map || !canvas || !drawnCenter) return;
-    // as Leaflet's renderers do: the drawing scaled about the view's centre until it is drawn again
+    if (!map || !canvas || !tileBox || !drawnCenter || !drawnOrigin) return;
+    // as Leaflet's renderers and tile layers do: the drawing scaled until it is drawn again
     const scale = map.getZoomScale(zoom, drawnZoom);
+    const origin = (map as unknown as { _getNewPixelOrigin(c: Leaflet.LatLng, z: number): Leaflet.Point })._getNewPixelOrigin(center, zoom);
+    L.DomUtil.setTransform(tileBox, drawnOrigin.multiplyBy(scale).subtract(origin).round(), scale);
+    if (!dashedShown) return;
     const viewHalf = map.getSize().multiplyBy(0.5 + PAD);
     const centerPoint = map.project(drawnCenter, zoom);
-    const origin = (map as unknown as { _getNewPixelOrigin(c: Leaflet.LatLng, z: number): Leaflet.Point })._getNewPixelOrigin(center, zoom);
     L.DomUtil.setTransform(canvas, viewHalf.multiplyBy(-scale).add(centerPoint).subtract(origin), scale);
   }
 
@@ -218,7 +247,9 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
     pane.style.zIndex = String(TRACK_LINE_Z);
     pane.style.pointerEvents = 'none';
     const animated = (m as unknown as { _zoomAnimated?: boolean })._zoomAnimated;
-    canvas = L.DomUtil.create('canvas', `track-line-canvas ${animated ? 'leaflet-zoom-animated' : 'leaflet-zoom-hide'}`) as HTMLCanvasElement;
+    const zoomClass = animated ? 'leaflet-zoom-animated' : 'leaflet-zoom-hide';
+    tileBox = L.DomUtil.create('div', `leaflet-layer track-line-tiles ${zoomClass}`, pane);
+    canvas = L.DomUtil.create('canvas', `track-line-canvas ${zoomClass}`) as HTMLCanvasElement;
     canvas.style.pointerEvents = 'none';
     pane.appendChild(canvas);
     m.on('moveend viewreset resize', invalidate);
