@@ -27,7 +27,7 @@ export interface CanvasTiles {
 
 /** Side of a tile in CSS pixels: a first visit draws the tiles' overhang beyond the canvas too, so not large. */
 export const CANVAS_TILE = 256;
-/** Tiles kept (the last used): a 1600 × 1000 view with its margin needs about 50. */
+/** Tiles kept (the last used) at a pixel ratio of 1, fewer at a higher one: a 1600 × 1000 view with its margin needs about 50. */
 const TILES_KEPT = 160;
 
 export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept = TILES_KEPT): CanvasTiles {
@@ -36,8 +36,11 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
   let drawnAt = 0;
   const stats = { tilesDrawn: 0, tilesReused: 0 };
 
+  /** The same memory at any pixel ratio (at 1: 256 KiB a tile, 40 MiB for the tiles kept). */
+  const limitAt = (scale: number) => Math.max(24, Math.round(kept / Math.max(1, scale * scale)));
+
   function release(c: HTMLCanvasElement | null): void {
-    if (c && spare.length < kept) spare.push(c);
+    if (c && spare.length < limitAt(drawnAt)) spare.push(c);
   }
 
   function tile(zoom: number, tx: number, ty: number, scale: number): HTMLCanvasElement | null {
@@ -66,8 +69,9 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
       c = null;
     }
     tiles.set(key, c);
+    const limit = limitAt(scale);
     for (const [old, oldTile] of tiles) {
-      if (tiles.size <= kept) break;
+      if (tiles.size <= limit) break;
       tiles.delete(old);
       release(oldTile);
     }
