@@ -94,9 +94,12 @@ test('a long line is drawn where its points are in every piece, nowhere beside i
   }
   await page.evaluate(() => window.app.setMapView(55.75, 37.675, 12, false));
 
-  // hidden: gone
+  // hidden: gone, while another line in view stays
+  const other = await page.evaluate(() => window.app.createTrackFromPoints([{ lat: 55.74, lng: 37.55 }, { lat: 55.76, lng: 37.56 }, { lat: 55.74, lng: 37.57 }], 'Рядом'));
   await page.evaluate((i) => window.app.toggleTrackVisible(i), id);
   expect((await lineNear(page, await pointAt(page, id, 4500)))[3]).toBe(0);
+  expect((await lineNear(page, await pointAt(page, id, 500)))[3]).toBe(0);
+  expect((await lineNear(page, await pointAt(page, other, 1)))[3]).toBeGreaterThan(150);
 });
 
 test('after an edit moves a point the line is drawn at its new place only, also after a pan back', async ({ app: page }) => {

@@ -22,6 +22,8 @@ export interface CanvasTiles {
   readonly side: number;
   /** The content changed: every tile is drawn again when next needed. */
   forget(): void;
+  /** The content changed in part: the tiles `test` picks (by zoom and top-left global pixel) are drawn again. */
+  forgetWhere(test: (zoom: number, x: number, y: number, side: number) => boolean): void;
   stats(): { tilesDrawn: number; tilesReused: number; tilesKept: number };
 }
 
@@ -100,9 +102,19 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
     return out;
   }
 
+  function forgetWhere(test: (zoom: number, x: number, y: number, side: number) => boolean): void {
+    for (const [key, c] of [...tiles]) {
+      const [zoom, tx, ty] = key.split('|').map(Number);
+      if (!test(zoom, tx * side, ty * side, side)) continue;
+      tiles.delete(key);
+      release(c);
+    }
+  }
+
   return {
     side,
     under,
+    forgetWhere,
     paint(ctx, zoom, gx, gy, width, height, scale) {
       for (const t of under(zoom, gx, gy, width, height, scale)) ctx.drawImage(t.canvas, t.x - gx, t.y - gy, side, side);
     },

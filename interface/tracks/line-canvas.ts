@@ -14,7 +14,7 @@ import { zoomZeroProjection } from '../maps/zoom-zero';
 import type { LatLngLike } from '../model';
 import { createCanvasTiles } from './canvas-tiles';
 import { lineDraw, lineHit, linePlan, linePointMoved, lineRanges, type LinePlan } from './line-plan';
-import type { TrackLineStyle } from './markers';
+import type { BoundsLike, TrackLineStyle } from './markers';
 
 export const TRACK_LINE_PANE = 'vmdTrackLines';
 /** Below the overlay pane (400: track points, routes, waypoint circles), above overlay tiles (350). */
@@ -26,6 +26,8 @@ export type TrackLineHit = Leaflet.Path;
 
 interface Entry {
   points: readonly LatLngLike[];
+  /** Where the line was last drawn, in degrees (tiles there are drawn again when it changes). */
+  bounds: BoundsLike | null;
   style: TrackLineStyle;
   dash: number[];
   plan: LinePlan | null;
@@ -168,6 +170,42 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
   let tilesFor: Leaflet.CRS | null = null;
   const forgetTiles = () => tiles.forget();
 
+  /** Forgets the tiles that a line within these bounds (and its width) touches. */
+  function forgetAround(...boxes: (BoundsLike | null)[]): void {
+    const m = map;
+    const known = boxes.filter((b): b is BoundsLike => !!b && [b.south, b.west, b.north, b.east].every(Number.isFinite));
+    if (!m) {
+      forgetTiles();
+      return;
+    }
+    // the widest line reaches a few pixels beyond its points
+    const reach = 8;
+    tiles.forgetWhere((zoom, x, y, side) =>
+      known.some((b) => {
+        const a = m.project([b.north, b.west], zoom);
+        const c = m.project([b.south, b.east], zoom);
+        return a.x - reach < x + side && c.x + reach > x && a.y - reach < y + side && c.y + reach > y;
+      }),
+    );
+  }
+
+  function boundsOf(points: readonly LatLngLike[]): BoundsLike | null {
+    if (points.length === 0) return null;
+    let south = Infinity, west = Infinity, north = -Infinity, east = -Infinity;
+    for (const p of points) {
+      if (p.lat < south) south = p.lat;
+      if (p.lat > north) north = p.lat;
+      if (p.lng < west) west = p.lng;
+      if (p.lng > east) east = p.lng;
+    }
+    return { south, west, north, east };
+  }
+
+  function union(a: BoundsLike | null, b: BoundsLike | null): BoundsLike | null {
+    if (!a || !b) return a ?? b;
+    return { south: Math.min(a.south, b.south), west: Math.min(a.west, b.west), north: Math.max(a.north, b.north), east: Math.max(a.east, b.east) };
+  }
+
   const solid = (entry: Entry | undefined) => !!entry && entry.dash.length === 0;
 
   function draw(): void {
@@ -275,15 +313,17 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
           // the line takes its clicks: a click on it never adds a point or a waypoint
           bubblingMouseEvents: false,
         });
-        entry = { points, style, dash: dashOf(style.dashArray), plan: null, crs: null, hit };
+        entry = { points, bounds: null, style, dash: dashOf(style.dashArray), plan: null, crs: null, hit };
         bind(hit);
       }
+      const before = entry.bounds;
       entry.points = points;
+      entry.bounds = boundsOf(points);
       entry.plan = null;
       entry.style = style;
       entry.dash = dashOf(style.dashArray);
       entries.set(key, entry);
-      if (wasSolid || solid(entry)) forgetTiles();
+      if (wasSolid || solid(entry)) forgetAround(before, entry.bounds);
       const hit = entryHit(entry);
       hit._line = entry;
       hit.setStyle({ weight: style.weight });
@@ -301,7 +341,7 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
       entries.delete(key);
       entry.hit.remove();
       entryHit(entry)._line = null;
-      if (solid(entry)) forgetTiles();
+      if (solid(entry)) forgetAround(entry.bounds);
       invalidate();
     },
     restyle(key, style) {
@@ -311,7 +351,7 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
       const wasSolid = solid(entry);
       entry.style = style;
       entry.dash = dashOf(style.dashArray);
-      if (wasSolid || solid(entry)) forgetTiles();
+      if (wasSolid || solid(entry)) forgetAround(entry.bounds);
       entry.hit.setStyle({ weight: style.weight });
       invalidate();
     },
@@ -321,14 +361,18 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
       entries.delete(key);
       entries.set(key, entry);
       entry.hit.bringToFront();
-      if (solid(entry)) forgetTiles();
+      if (solid(entry)) forgetAround(entry.bounds);
       invalidate();
     },
     pointMoved(key, index) {
       const entry = entries.get(key);
       if (!entry?.plan) return;
+      const holding = (plan: LinePlan) => plan.pieces.filter((p) => index >= p.start && index <= p.end).reduce<BoundsLike | null>((b, p) => union(b, p.bounds), null);
+      const before = holding(entry.plan);
       linePointMoved(entry.plan, index);
-      if (solid(entry)) forgetTiles();
+      const after = holding(entry.plan);
+      entry.bounds = union(entry.bounds, after);
+      if (solid(entry)) forgetAround(before, after);
       invalidate();
     },
     style: (key) => entries.get(key)?.style ?? null,
