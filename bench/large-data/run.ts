@@ -231,6 +231,10 @@ async function trackPanScenario(): Promise<void> {
     type Move = { sync: number; frame: number; total: number };
     const pans: Move[] = [];
     await app.session.run(MOVE, along[10].lat, along[10].lng, 16);
+    // the line's tiles drawn and reused (absent from a program that draws no tiles)
+    type Tiles = { tilesDrawn: number; tilesReused: number } | null;
+    const tiles = () => app.session.run<Tiles>(`return app.getTracksStatus().lineTiles ?? null;`);
+    const tilesBefore = await tiles();
     for (let k = 0; k < 3; k++) {
       const base = along[10 + k * 15];
       for (let i = 0; i < 20; i++) {
@@ -238,12 +242,14 @@ async function trackPanScenario(): Promise<void> {
       }
     }
     const markers = await app.session.run<number>(`return app.getTracksStatus().tracks[0].markers;`);
+    const tilesPanned = await tiles();
     // zoom changes at zoom 12: in to 12 from 11 and back
     const zooms: Move[] = [];
     for (let i = 0; i < 20; i++) {
       const p = along[(i * 3) % along.length];
       zooms.push(await app.session.run<Move>(MOVE, p.lat, p.lng, i % 2 ? 12 : 11));
     }
+    const tilesZoomed = await tiles();
     const felt = (xs: Move[]) => xs.map((m) => m.sync + m.frame);
     const of = (xs: Move[], key: keyof Move) => xs.map((m) => m[key]);
     const f = (x: number) => `${x.toFixed(1)} ms`;
@@ -251,6 +257,11 @@ async function trackPanScenario(): Promise<void> {
     console.log(`  ${pans.length} pans at zoom 16 (${markers} markers on the map after them), 20 zoom changes 11 ↔ 12`);
     console.log(`  medians: the move's own work pan ${f(pct(of(pans, 'sync'), 50))}, zoom change ${f(pct(of(zooms, 'sync'), 50))}; the next frame's work pan ${f(pct(of(pans, 'frame'), 50))}, zoom change ${f(pct(of(zooms, 'frame'), 50))}`);
     console.log(`  to the second frame after the move (waits a frame more than it works): pan median ${f(pct(of(pans, 'total'), 50))}, p99 ${f(pct(of(pans, 'total'), 99))}; zoom change median ${f(pct(of(zooms, 'total'), 50))}`);
+    const spent = (a: Tiles, b: Tiles) => (a && b ? `${b.tilesDrawn - a.tilesDrawn} drawn, ${b.tilesReused - a.tilesReused} reused` : 'none');
+    console.log(`  line tiles: pans ${spent(tilesBefore, tilesPanned)}; zoom changes ${spent(tilesPanned, tilesZoomed)}`);
+    console.log(`  the first zoom change to 11 and to 12 (nothing drawn at that zoom before): ${f(felt(zooms)[0])}, ${f(felt(zooms)[1])} (work + its frame)`);
+    const slowest = felt(pans).map((ms, i) => [i, ms]).sort((a, b) => b[1] - a[1]).slice(0, 3);
+    console.log(`  the three slowest pans (of 20 around each of 3 places): ${slowest.map(([i, ms]) => `#${i} ${f(ms)}`).join(', ')}`);
     row('pan at zoom 16 (work + its frame), median', f(pct(felt(pans), 50)), '≤ 16 ms', pct(felt(pans), 50) <= 16);
     row('pan at zoom 16 (work + its frame), p99', `${f(pct(felt(pans), 99))} (max ${Math.max(...felt(pans)).toFixed(0)})`, '≤ 50 ms', pct(felt(pans), 99) <= 50);
     row('zoom change at 12 (work + its frame), median', `${f(pct(felt(zooms), 50))} (max ${Math.max(...felt(zooms)).toFixed(0)})`, '≤ 30 ms', pct(felt(zooms), 50) <= 30);

@@ -40,6 +40,21 @@ export interface ViewCanvasLayer extends Leaflet.Layer {
   flush(): void;
 }
 
+/** The canvas sized to `width` × `height` CSS pixels at `scale` (resized only when that changed), cleared, its context scaled to CSS pixels. */
+export function clearedCanvas(canvas: HTMLCanvasElement, width: number, height: number, scale: number): CanvasRenderingContext2D {
+  if (canvas.width !== Math.round(width * scale) || canvas.height !== Math.round(height * scale)) {
+    canvas.width = Math.round(width * scale);
+    canvas.height = Math.round(height * scale);
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${height}px`;
+  }
+  const ctx = canvas.getContext('2d')!;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.clearRect(0, 0, canvas.width, canvas.height);
+  ctx.setTransform(scale, 0, 0, scale, 0, 0);
+  return ctx;
+}
+
 export function createViewCanvasLayer(hooks: ViewCanvasHooks): ViewCanvasLayer {
   const L = leaflet();
   let map: Leaflet.Map | null = null;
@@ -60,16 +75,7 @@ export function createViewCanvasLayer(hooks: ViewCanvasHooks): ViewCanvasLayer {
     const scale = globalThis.devicePixelRatio > 0 ? globalThis.devicePixelRatio : 1;
     L.DomUtil.setPosition(canvas, topLeft);
     canvas.style.visibility = '';
-    if (canvas.width !== Math.round(width * scale) || canvas.height !== Math.round(height * scale)) {
-      canvas.width = Math.round(width * scale);
-      canvas.height = Math.round(height * scale);
-      canvas.style.width = `${width}px`;
-      canvas.style.height = `${height}px`;
-    }
-    const ctx = canvas.getContext('2d')!;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, canvas.width, canvas.height);
-    ctx.setTransform(scale, 0, 0, scale, 0, 0);
+    const ctx = clearedCanvas(canvas, width, height, scale);
     hooks.draw({ ctx, topLeft, width, height, scale }, map);
   }
 

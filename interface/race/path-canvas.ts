@@ -3,35 +3,15 @@
 // Here a point is projected once, when a draw first needs it, and scaled per draw; the path takes
 // no pointer events.
 import type * as Leaflet from 'leaflet';
-import { leaflet } from '../maps/leaflet-global';
 import { createViewCanvasLayer, type ViewCanvasLayer } from '../maps/view-canvas';
+import { zoomZeroProjection } from '../maps/zoom-zero';
 import { rrPathDraw, rrPathGeometry, type RrPathColorGroup, type RrPathGeometry } from './path-plan';
 
 export const RR_PATH_PANE = 'vmdRacePath';
-/** Above the track lines (overlay pane, 400), below the track points and the report's stops. */
+/** Above the track lines (their pane, 399) and the overlay pane (400), below the track points and the report's stops. */
 export const RR_PATH_Z = 410;
 const WEIGHT = 5;
 const OPACITY = 0.85;
-
-const MAX_LAT = 85.0511287798;
-
-/**
- * Zoom-0 pixels of a position in `crs`. The web map's spherical Mercator is worked out here:
- * Leaflet's own path made two objects per point, a good part of a long race's render.
- */
-function zoomZeroProjection(crs: Leaflet.CRS): (lat: number, lng: number) => { x: number; y: number } {
-  const L = leaflet();
-  if (crs !== L.CRS.EPSG3857) return (lat, lng) => crs.latLngToPoint(L.latLng(lat, lng), 0);
-  const size = crs.scale(0);
-  const d = Math.PI / 180;
-  const out = { x: 0, y: 0 };
-  return (lat, lng) => {
-    const s = Math.sin(Math.max(Math.min(MAX_LAT, lat), -MAX_LAT) * d);
-    out.x = size * (0.5 + lng / 360);
-    out.y = size * (0.5 - Math.log((1 + s) / (1 - s)) / (4 * Math.PI));
-    return out;
-  };
-}
 
 export function createRacePathCanvas(points: readonly { lat: number; lng: number }[], start: number, groups: readonly RrPathColorGroup[]): ViewCanvasLayer {
   let geo: RrPathGeometry | null = null;

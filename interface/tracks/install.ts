@@ -13,7 +13,7 @@ import * as routeTools from './route-tools';
 import { refreshRoutePanels, setRouteRowActions } from './route-window';
 import * as rulerPlayer from './ruler-player-layer';
 import { rulerPoints, rulerTotalDist } from './ruler';
-import { eraseTrack, redrawTrack, refreshViewportMarkers, trackDrawingStatus } from './track-map';
+import { eraseTrack, redrawTrack, refreshViewportMarkers, trackDrawingStatus, trackLineTiles } from './track-map';
 import * as trackSession from './track-session';
 import * as trackTools from './track-tools';
 import { refreshTrackPanels, setTrackRowActions, updateTrackList } from './track-window';
@@ -150,6 +150,8 @@ export function getTracksStatus(): {
   selectedRouteId: number | null;
   ruler: { points: number; totalMeters: number };
   players: ReturnType<typeof rulerPlayer.playerStatus>;
+  /** Tiles of drawn track lines: drawn and reused so far, kept now. */
+  lineTiles: ReturnType<typeof trackLineTiles>;
 } {
   return {
     mode: getCurrentMode(),
@@ -192,6 +194,7 @@ export function getTracksStatus(): {
     selectedRouteId: routeSession.selectedRouteId,
     ruler: { points: rulerPoints.length, totalMeters: rulerTotalDist },
     players: rulerPlayer.playerStatus(),
+    lineTiles: trackLineTiles(),
   };
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chunkNearView, lineChunks } from './line-chunks';
+import { lineChunks } from './line-chunks';
 
 const line = (n: number) => Array.from({ length: n }, (_, i) => ({ lat: i, lng: -i }));
 
@@ -17,18 +17,5 @@ describe('lineChunks', () => {
     [6, [[0, 4], [4, 5]]],
   ])('%i points', (n, ranges) => {
     expect(lineChunks(line(n), 4).map((c) => [c.start, c.end])).toEqual(ranges);
-  });
-});
-
-describe('chunkNearView', () => {
-  const [chunk] = lineChunks([{ lat: 10, lng: 10 }, { lat: 11, lng: 12 }]);
-  it.each([
-    ['inside', { south: 9, north: 12, west: 9, east: 13 }, true],
-    ['touching an edge', { south: 11, north: 12, west: 12, east: 13 }, true],
-    ['north of it', { south: 11.5, north: 12, west: 9, east: 13 }, false],
-    ['east of it', { south: 9, north: 12, west: 12.5, east: 13 }, false],
-    ['no usable view', null, true],
-  ])('%s', (_label, view, near) => {
-    expect(chunkNearView(chunk, view)).toBe(near);
   });
 });

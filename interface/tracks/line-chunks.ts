@@ -1,12 +1,10 @@
-// A long track line is drawn as consecutive pieces, each with its bounds, so that only the pieces
-// near the view are on the map: a pan or a zoom change then clips and projects those alone.
+// A long track line is drawn as consecutive pieces, each with its bounds, so that a draw skips
+// the pieces out of view before projecting anything: a pan or a zoom change works on those near it.
 import type { LatLngLike } from '../model';
 import type { BoundsLike } from './markers';
 
 /** Points per piece; neighbouring pieces share their boundary point, so the line stays unbroken. */
 export const LINE_CHUNK_POINTS = 2000;
-/** The view is enlarged by this share of its size on every side (the canvas draws half a view beyond). */
-export const LINE_CHUNK_VIEW_PAD = 0.5;
 
 export interface LineChunk {
   /** First and last point index (inclusive). */
@@ -34,11 +32,4 @@ export function lineChunks(points: readonly LatLngLike[], size = LINE_CHUNK_POIN
     if (end >= n - 1) break;
   }
   return chunks;
-}
-
-/** Whether a piece lies (partly) inside the view; without a usable view every piece does. */
-export function chunkNearView(chunk: LineChunk, view: BoundsLike | null): boolean {
-  if (!view || ![view.south, view.west, view.north, view.east].every(Number.isFinite)) return true;
-  const b = chunk.bounds;
-  return b.south <= view.north && b.north >= view.south && b.west <= view.east && b.east >= view.west;
 }

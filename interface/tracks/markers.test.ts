@@ -10,6 +10,7 @@ import {
   trackUsesViewportMarkers,
 } from './markers';
 import type { BoundsLike, MarkerTrack } from './markers';
+import { lineChunks } from './line-chunks';
 
 // n points along a parallel, 0.001° apart, from lng 37.000
 function lineOf(n: number, extra: Partial<MarkerTrack> = {}): MarkerTrack {
@@ -42,6 +43,21 @@ describe('marker rules at the 600-point limit', () => {
     expect(indices[0]).toBe(75);
     expect(indices.at(-1)).toBe(225);
     expect(indices).toHaveLength(151);
+  });
+
+  it('read through the line pieces, the points are the same: pieces out of view skipped, shared points once', () => {
+    const track = lineOf(1000);
+    // a piece boundary (index 80) just inside the padded view; the pieces east of 225 and west of 75 are skipped
+    const whole = planTrackMarkers(track, { zoom: 15, bounds: view }, idle);
+    for (const size of [10, 40, 80, 2000]) {
+      const chunks = lineChunks(track.points, size);
+      expect(planTrackMarkers(track, { zoom: 15, bounds: view }, idle, chunks)).toEqual(whole);
+    }
+    // pieces that do not reach the last point are not trusted: every point is read
+    const stale = lineChunks(track.points.slice(0, 500), 40);
+    expect(planTrackMarkers(track, { zoom: 15, bounds: { ...view, west: 37.6, east: 37.7 } }, idle, stale)).toEqual(
+      planTrackMarkers(track, { zoom: 15, bounds: { ...view, west: 37.6, east: 37.7 } }, idle),
+    );
   });
 
   it('the padding also applies to the height', () => {

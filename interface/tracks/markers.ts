@@ -104,9 +104,15 @@ export function trackUsesViewportMarkers(track: MarkerTrack, zoom: number, state
 /**
  * Which markers a track shows. In order: a hidden track none; a track under the tool every
  * point; point size 0 none; at most 600 points every point; a large track below zoom 15
- * none, from zoom 15 the points inside the padded viewport.
+ * none, from zoom 15 the points inside the padded viewport. `chunks` (the line's pieces, with
+ * their bounds) lets a pan skip the ranges out of view instead of reading every point.
  */
-export function planTrackMarkers(track: MarkerTrack, view: MarkerView, state: MarkerEditState): TrackMarkerPlan {
+export function planTrackMarkers(
+  track: MarkerTrack,
+  view: MarkerView,
+  state: MarkerEditState,
+  chunks?: readonly PointRange[],
+): TrackMarkerPlan {
   if (!track || !Array.isArray(track.points) || track.visible === false) return { kind: 'none' };
   if (state.editing) return { kind: 'all' };
   if (trackPointSize(track) <= 0) return { kind: 'none' };
@@ -115,11 +121,29 @@ export function planTrackMarkers(track: MarkerTrack, view: MarkerView, state: Ma
   const b = padBounds(view.bounds);
   const indices: number[] = [];
   const pts = track.points;
-  for (let i = 0; i < pts.length; i++) {
-    const p = pts[i];
-    if (p && p.lat >= b.south && p.lat <= b.north && p.lng >= b.west && p.lng <= b.east) indices.push(i);
+  const scan = (from: number, to: number) => {
+    for (let i = from; i <= to; i++) {
+      const p = pts[i];
+      if (p && p.lat >= b.south && p.lat <= b.north && p.lng >= b.west && p.lng <= b.east) indices.push(i);
+    }
+  };
+  if (!chunks || chunks.length === 0 || chunks[chunks.length - 1].end !== pts.length - 1) scan(0, pts.length - 1);
+  else {
+    // a range out of the bounds holds none of them; its last point is the next one's first, so
+    // each range but the first starts one on
+    chunks.forEach((c, k) => {
+      const cb = c.bounds;
+      if (cb.south <= b.north && cb.north >= b.south && cb.west <= b.east && cb.east >= b.west) scan(k === 0 ? c.start : c.start + 1, c.end);
+    });
   }
   return { kind: 'viewport', indices };
+}
+
+/** Consecutive point ranges of a track with their bounds: each starts where the one before ends. */
+export interface PointRange {
+  start: number;
+  end: number;
+  bounds: BoundsLike;
 }
 
 /**

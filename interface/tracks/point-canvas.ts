@@ -1,21 +1,30 @@
 // The viewport point markers of large tracks drawn on one canvas: at zoom 16 a long track shows
-// thousands of them, and as circle markers each pan made and dropped thousands of objects and
-// drew them one path each. Here each track's points are one path, drawn after every move. The
-// canvas takes no pointer events: the layer tells which drawn point is under the pointer, and
-// track-map.ts puts a real circle marker there, with its tooltip and menu.
+// thousands of them, and as circle markers each pan made and dropped thousands of objects. Here
+// each point is a copy of one drawn marker (a sprite per style): filling thousands of circles as
+// one path cost this engine time that grew faster than their count (3,600 points: 14 ms as one
+// path, 5 ms as sprites), and a sprite looks as the circle marker it stands for. The sprites are
+// drawn into tiles kept while the tracks, styles and points stay (canvas-tiles.ts), so a pan
+// copies what it has seen. The canvas takes no pointer events: the layer tells which drawn point is under
+// the pointer, and track-map.ts puts a real circle marker there, with its tooltip and menu.
 import type * as Leaflet from 'leaflet';
-import { leaflet } from '../maps/leaflet-global';
+import { zoomZeroProjection } from '../maps/zoom-zero';
 import { createViewCanvasLayer, type ViewCanvasFrame, type ViewCanvasLayer } from '../maps/view-canvas';
 import type { Track } from '../model';
-import type { TrackMarkerStyle } from './markers';
+import type { PointRange, TrackMarkerStyle } from './markers';
+import { createCanvasTiles } from './canvas-tiles';
 
 export const TRACK_POINT_CANVAS_PANE = 'vmdTrackPointCanvas';
 
 export interface PointGroup {
   track: Track;
-  /** Point indices to draw, ascending. */
+  /** Point indices in view, ascending (the pointer is tested against these). */
   indices: readonly number[];
   style: TrackMarkerStyle;
+  /**
+   * The track's points in consecutive ranges with their bounds (the line's blocks): a tile reads
+   * only the ranges that meet it. A new list means the points changed.
+   */
+  ranges?: readonly PointRange[];
 }
 
 export interface PointCanvasSource {
@@ -49,6 +58,46 @@ function projectedOf(track: Track, crs: Leaflet.CRS): Projected {
   return p;
 }
 
+/** One marker of a style drawn once, the centre in its middle, in device pixels of `scale`. */
+interface Sprite {
+  canvas: HTMLCanvasElement;
+  /** Its size and half of it, in CSS pixels. */
+  size: number;
+  half: number;
+}
+
+const sprites = new Map<string, Sprite>();
+
+function spriteOf(style: TrackMarkerStyle, scale: number): Sprite {
+  const key = `${scale}|${style.radius}|${style.fillColor}|${style.fillOpacity}|${style.color}|${style.weight}`;
+  let sprite = sprites.get(key);
+  if (sprite) return sprite;
+  // as the circle marker draws itself: a whole radius of at least 1 px around a whole-pixel centre
+  const r = Math.max(Math.round(style.radius), 1);
+  const half = Math.ceil(r + style.weight / 2 + 1);
+  const canvas = document.createElement('canvas');
+  canvas.width = Math.ceil(2 * half * scale);
+  canvas.height = canvas.width;
+  const ctx = canvas.getContext('2d')!;
+  ctx.scale(scale, scale);
+  ctx.beginPath();
+  ctx.arc(half, half, r, 0, Math.PI * 2);
+  ctx.globalAlpha = style.fillOpacity;
+  ctx.fillStyle = style.fillColor;
+  ctx.fill();
+  if (style.weight > 0) {
+    ctx.globalAlpha = 1;
+    ctx.lineWidth = style.weight;
+    ctx.strokeStyle = style.color;
+    ctx.stroke();
+  }
+  // a few styles are in use at a time; forget them all rather than grow without end
+  if (sprites.size > 64) sprites.clear();
+  sprite = { canvas, size: 2 * half, half };
+  sprites.set(key, sprite);
+  return sprite;
+}
+
 export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLayer {
   // the last draw, in layer pixels, for the hit test
   let xs = new Float64Array(0);
@@ -56,56 +105,107 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
   let rs = new Float64Array(0);
   let owners: Track[] = [];
   let indices = new Int32Array(0);
+  let paintedCrs: Leaflet.CRS | null = null;
 
-  function draw({ ctx, topLeft, width, height }: ViewCanvasFrame, map: Leaflet.Map): void {
+  let projectFor: Leaflet.CRS | null = null;
+  let project: ReturnType<typeof zoomZeroProjection> | null = null;
+
+  function projectAt(proj: Projected, track: Track, i: number, crs: Leaflet.CRS): boolean {
+    const point = track.points[i];
+    if (!point) return false;
+    if (proj.lats[i] !== point.lat || proj.lngs[i] !== point.lng) {
+      if (projectFor !== crs || !project) {
+        project = zoomZeroProjection(crs);
+        projectFor = crs;
+      }
+      const at = project(point.lat, point.lng);
+      proj.lats[i] = point.lat;
+      proj.lngs[i] = point.lng;
+      proj.xs[i] = at.x;
+      proj.ys[i] = at.y;
+    }
+    return true;
+  }
+
+  // The points are drawn into tiles kept until the groups change (another track, style or point
+  // list): a pan copies the tiles it has. A tile holds every point of a group's track that falls in
+  // it: whatever of it is on the canvas lies in the view the group's indices were taken from.
+  let painting: { groups: PointGroup[]; map: Leaflet.Map; scale: number } | null = null;
+  let content: { track: Track; ranges: unknown; style: string }[] = [];
+  const tiles = createCanvasTiles({
+    draw(ctx, zoom, originX, originY, side) {
+      if (!painting) return false;
+      const { map, scale } = painting;
+      const crs = map.options.crs!;
+      const factor = crs.scale(zoom) / crs.scale(0);
+      let any = false;
+      for (const group of painting.groups) {
+        const { track, style } = group;
+        if (!(style.radius > 0)) continue;
+        const sprite = spriteOf(style, scale);
+        const reach = sprite.half;
+        const a = map.unproject([originX - reach, originY - reach], zoom);
+        const b = map.unproject([originX + side + reach, originY + side + reach], zoom);
+        const south = Math.min(a.lat, b.lat);
+        const north = Math.max(a.lat, b.lat);
+        const west = Math.min(a.lng, b.lng);
+        const east = Math.max(a.lng, b.lng);
+        const proj = projectedOf(track, crs);
+        const n = track.points.length;
+        const ranges = group.ranges && group.ranges.length > 0 && group.ranges[group.ranges.length - 1].end === n - 1 ? group.ranges : [{ start: 0, end: n - 1, bounds: { south, west, north, east } }];
+        ranges.forEach((range, k) => {
+          const rb = range.bounds;
+          if (!(rb.north >= south && rb.south <= north && rb.east >= west && rb.west <= east)) return;
+          // each range starts where the one before ends: that point is drawn once
+          for (let i = k === 0 ? range.start : range.start + 1; i <= range.end; i++) {
+            if (!projectAt(proj, track, i, crs)) continue;
+            const x = Math.round(proj.xs[i] * factor) - originX;
+            const y = Math.round(proj.ys[i] * factor) - originY;
+            if (x < -reach || y < -reach || x > side + reach || y > side + reach) continue;
+            ctx.drawImage(sprite.canvas, x - sprite.half, y - sprite.half, sprite.size, sprite.size);
+            any = true;
+          }
+        });
+      }
+      return any;
+    },
+  });
+
+  function styleKey(style: TrackMarkerStyle): string {
+    return `${style.radius}|${style.fillColor}|${style.fillOpacity}|${style.color}|${style.weight}`;
+  }
+
+  // what the last draw showed, turned into hit-test arrays when the pointer first needs them (a
+  // pan without the pointer moving needs none)
+  let shown: { groups: PointGroup[]; crs: Leaflet.CRS; factor: number; origin: Leaflet.Point; topLeft: Leaflet.Point; width: number; height: number } | null = null;
+
+  function hitArrays(): void {
+    if (!shown) return;
+    const { groups, crs, factor, origin, topLeft, width, height } = shown;
+    shown = null;
     const px: number[] = [];
     const py: number[] = [];
     const pr: number[] = [];
     const who: Track[] = [];
     const which: number[] = [];
-    const crs = map.options.crs!;
-    // layer points as latLngToLayerPoint gives them: the zoom-0 projection scaled, rounded, less the origin
-    const factor = crs.scale(map.getZoom()) / crs.scale(0);
-    const origin = map.getPixelOrigin();
-    for (const group of source.groups()) {
+    for (const group of groups) {
       const { track, style } = group;
       const r = style.radius;
       if (!(r > 0) || group.indices.length === 0) continue;
       const proj = projectedOf(track, crs);
-      ctx.beginPath();
       for (const i of group.indices) {
-        const point = track.points[i];
-        if (!point) continue;
-        if (proj.lats[i] !== point.lat || proj.lngs[i] !== point.lng) {
-          const at = crs.latLngToPoint(leaflet().latLng(point.lat, point.lng), 0);
-          proj.lats[i] = point.lat;
-          proj.lngs[i] = point.lng;
-          proj.xs[i] = at.x;
-          proj.ys[i] = at.y;
-        }
+        if (!projectAt(proj, track, i, crs)) continue;
         const lx = Math.round(proj.xs[i] * factor) - origin.x;
         const ly = Math.round(proj.ys[i] * factor) - origin.y;
         const x = lx - topLeft.x;
         const y = ly - topLeft.y;
         if (x < -r || y < -r || x > width + r || y > height + r) continue;
-        ctx.moveTo(x + r, y);
-        ctx.arc(x, y, r, 0, Math.PI * 2);
         px.push(lx);
         py.push(ly);
         pr.push(r + style.weight / 2);
         who.push(track);
         which.push(i);
       }
-      ctx.globalAlpha = style.fillOpacity;
-      ctx.fillStyle = style.fillColor;
-      ctx.fill();
-      if (style.weight > 0) {
-        ctx.globalAlpha = 1;
-        ctx.lineWidth = style.weight;
-        ctx.strokeStyle = style.color;
-        ctx.stroke();
-      }
-      ctx.globalAlpha = 1;
     }
     xs = Float64Array.from(px);
     ys = Float64Array.from(py);
@@ -114,7 +214,25 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     indices = Int32Array.from(which);
   }
 
+  function draw({ ctx, topLeft, width, height, scale }: ViewCanvasFrame, map: Leaflet.Map): void {
+    const crs = map.options.crs!;
+    // layer points as latLngToLayerPoint gives them: the zoom-0 projection scaled, rounded, less the origin
+    const factor = crs.scale(map.getZoom()) / crs.scale(0);
+    const origin = map.getPixelOrigin();
+    const groups = [...source.groups()];
+    const now = groups.map((g) => ({ track: g.track, ranges: g.ranges ?? g.track.points, style: styleKey(g.style) }));
+    const same = now.length === content.length && now.every((c, k) => c.track === content[k].track && c.ranges === content[k].ranges && c.style === content[k].style);
+    if (!same || crs !== paintedCrs) tiles.forget();
+    content = now;
+    paintedCrs = crs;
+    painting = { groups, map, scale };
+    tiles.paint(ctx, map.getZoom(), topLeft.x + origin.x, topLeft.y + origin.y, width, height, scale);
+    painting = null;
+    shown = { groups, crs, factor, origin, topLeft, width, height };
+  }
+
   function pointer(at: Leaflet.Point): void {
+    hitArrays();
     // the last drawn is on top
     for (let k = xs.length - 1; k >= 0; k--) {
       const dx = xs[k] - at.x;
@@ -138,6 +256,9 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     pointer,
     zoomStart: () => source.hover(null),
     removed: () => {
+      tiles.forget();
+      content = [];
+      shown = null;
       xs = new Float64Array(0);
       ys = new Float64Array(0);
       rs = new Float64Array(0);

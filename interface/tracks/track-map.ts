@@ -10,13 +10,10 @@ import { openModal } from '../shell/modals';
 import { getCurrentMode, isFinishingRepeatClick, isObjectsLocked } from '../waypoints';
 import { trackPointTooltipHtml } from './format';
 import { getTrackSegmentInsertIndex, nearestPointIndex } from './geometry';
-import { chunkNearView, LINE_CHUNK_VIEW_PAD, lineChunks, type LineChunk } from './line-chunks';
-import { lodPolylineClass } from './lod-polyline';
+import { createTrackLineCanvas, type TrackLineCanvas, type TrackLineHit } from './line-canvas';
 import { showMessage } from './layer-kit';
 import {
   needsMarkerSyncOnMapMove,
-  padBounds,
-  type BoundsLike,
   planTrackMarkers,
   TRACK_POINT_TOOLTIP_OPTIONS,
   trackLineStyle,
@@ -27,14 +24,8 @@ import { createTrackPointCanvas, type PointGroup } from './point-canvas';
 import * as session from './track-session';
 import { refreshTrackPanels, selectTrack } from './track-window';
 
-interface LinePiece extends LineChunk {
-  line: Leaflet.Polyline;
-}
-
 interface TrackDrawing {
-  /** The line in pieces (one piece for a track of up to LINE_CHUNK_POINTS points). */
-  pieces: LinePiece[];
-  /** The line is shown (its pieces near the view are on the map). */
+  /** The line is shown (drawn on the line canvas). */
   lineShown: boolean;
   markers: PointMarker[];
   /** The viewport points of a large track, drawn on the point canvas instead of as markers. */
@@ -46,7 +37,7 @@ const drawings = new WeakMap<Track, TrackDrawing>();
 function drawingOf(track: Track): TrackDrawing {
   let drawing = drawings.get(track);
   if (!drawing) {
-    drawing = { pieces: [], lineShown: false, markers: [], canvasIndices: null };
+    drawing = { lineShown: false, markers: [], canvasIndices: null };
     drawings.set(track, drawing);
   }
   return drawing;
@@ -54,18 +45,11 @@ function drawingOf(track: Track): TrackDrawing {
 
 // ---- the line ----
 
-function lineOptions(track: Track): Leaflet.PolylineOptions {
-  const style = trackLineStyle(track, session.isTrackInEditMode(track));
-  return {
-    color: style.color,
-    weight: style.weight,
-    opacity: style.opacity,
-    dashArray: style.dashArray ?? undefined,
-    smoothFactor: style.smoothFactor,
-    renderer: mapState.canvasRenderer ?? undefined,
-    // the line takes its clicks: a click on it never adds a point or a waypoint
-    bubblingMouseEvents: false,
-  };
+let lineCanvas: TrackLineCanvas | null = null;
+
+function lines(): TrackLineCanvas {
+  lineCanvas ??= createTrackLineCanvas(() => mapState.map);
+  return lineCanvas;
 }
 
 function onLineClick(track: Track, e: Leaflet.LeafletMouseEvent): void {
@@ -94,36 +78,9 @@ function onLineContextMenu(track: Track, e: Leaflet.LeafletMouseEvent): void {
   showTrackPointCtxMenu(e.originalEvent, track, index, null, { lat: e.latlng.lat, lng: e.latlng.lng });
 }
 
-function viewBounds(map: Leaflet.Map): BoundsLike | null {
-  const b = boundsOf(map);
-  return b ? padBounds(b, LINE_CHUNK_VIEW_PAD) : null;
-}
-
-/** Puts the pieces near the view on the map and takes the others off. */
-function placePieces(drawing: TrackDrawing, map: Leaflet.Map): void {
-  const view = drawing.pieces.length > 1 ? viewBounds(map) : null;
-  for (const piece of drawing.pieces) {
-    const near = chunkNearView(piece, view);
-    const on = map.hasLayer(piece.line);
-    if (near && !on) piece.line.addTo(map);
-    else if (!near && on) piece.line.remove();
-  }
-}
-
-function makePieces(track: Track): LinePiece[] {
-  const options = lineOptions(track);
-  const Line = lodPolylineClass();
-  return lineChunks(track.points).map((chunk) => {
-    const line = new Line(track.points.slice(chunk.start, chunk.end + 1), options);
-    line.on('click', (e) => onLineClick(track, e as Leaflet.LeafletMouseEvent));
-    line.on('contextmenu', (e) => onLineContextMenu(track, e as Leaflet.LeafletMouseEvent));
-    return { ...chunk, line };
-  });
-}
-
-function removePieces(drawing: TrackDrawing): void {
-  for (const piece of drawing.pieces) piece.line.remove();
-  drawing.pieces = [];
+function bindLine(track: Track, hit: TrackLineHit): void {
+  hit.on('click', (e) => onLineClick(track, e as Leaflet.LeafletMouseEvent));
+  hit.on('contextmenu', (e) => onLineContextMenu(track, e as Leaflet.LeafletMouseEvent));
 }
 
 /** Puts the line on the map (or takes it off) as the track's state says, and restyles it. */
@@ -132,19 +89,19 @@ function syncLine(track: Track): void {
   const drawing = drawingOf(track);
   const wanted = !!map && track.visible !== false && track.points.length > 0 && tracks.includes(track);
   drawing.lineShown = wanted;
-  // the pieces follow the points: made again from them (the points may have changed anywhere)
-  removePieces(drawing);
-  if (!wanted) return;
-  drawing.pieces = makePieces(track);
-  placePieces(drawing, map!);
-  if (session.isTrackInEditMode(track)) for (const piece of drawing.pieces) piece.line.bringToFront();
+  if (!wanted) {
+    lineCanvas?.remove(track);
+    return;
+  }
+  // the plan follows the points: made again from them (the points may have changed anywhere)
+  const style = trackLineStyle(track, session.isTrackInEditMode(track));
+  lines().show(track, track.points, style, mapState.canvasRenderer ?? undefined, (hit) => bindLine(track, hit));
+  if (session.isTrackInEditMode(track)) lines().bringToFront(track);
 }
 
-/** A dragged point moved: only the pieces holding it take the new points. */
+/** A dragged point moved: only the pieces holding it take the new place. */
 function movePointOnLine(track: Track, index: number): void {
-  for (const piece of drawingOf(track).pieces) {
-    if (index >= piece.start && index <= piece.end) piece.line.setLatLngs(track.points.slice(piece.start, piece.end + 1));
-  }
+  lineCanvas?.pointMoved(track, index);
 }
 
 function removeMarkers(track: Track): void {
@@ -168,7 +125,9 @@ let lifted: { track: Track; index: number; marker: PointMarker } | null = null;
 function* canvasGroups(): Iterable<PointGroup> {
   for (const track of tracks) {
     const indices = drawings.get(track)?.canvasIndices;
-    if (indices && indices.length > 0) yield { track, indices, style: trackMarkerStyle(track, { geometryEditable: false, selected: false }) };
+    if (indices && indices.length > 0) {
+      yield { track, indices, style: trackMarkerStyle(track, { geometryEditable: false, selected: false }), ranges: lineCanvas?.ranges(track) ?? undefined };
+    }
   }
 }
 
@@ -320,7 +279,7 @@ export function syncMarkers(track: Track): void {
   const drawing = drawingOf(track);
   const editing = session.isTrackUnderTool(track);
   const plan = map && tracks.includes(track) && !(editing && track.visible === false)
-    ? planTrackMarkers(track, { zoom: map.getZoom(), bounds: boundsOf(map) }, { editing })
+    ? planTrackMarkers(track, { zoom: map.getZoom(), bounds: boundsOf(map) }, { editing }, lineCanvas?.ranges(track) ?? undefined)
     : ({ kind: 'none' } as const);
   if (plan.kind === 'viewport') {
     // markers of an earlier plan (the track was under the tool) go; the canvas draws the points
@@ -353,7 +312,7 @@ export function eraseTrack(track: Track): void {
   for (const marker of drawing.markers) marker.remove();
   closePointTooltip();
   if (lifted?.track === track) liftPoint(null);
-  removePieces(drawing);
+  lineCanvas?.remove(track);
   drawings.delete(track);
   if (drawing.canvasIndices) pointCanvas?.invalidate();
   if (dragging?.track === track) onDragEnd();
@@ -366,7 +325,6 @@ export function refreshViewportMarkers(): void {
   const zoom = map.getZoom();
   for (const track of tracks) {
     const drawing = drawings.get(track);
-    if (drawing && drawing.pieces.length > 1 && drawing.lineShown) placePieces(drawing, map);
     const hasMarkers = (drawing?.markers.length ?? 0) > 0 || (drawing?.canvasIndices?.length ?? 0) > 0;
     if (needsMarkerSyncOnMapMove(track, zoom, { editing: session.isTrackUnderTool(track), hasMarkers })) syncMarkers(track);
   }
@@ -411,12 +369,17 @@ export function showTrackPointCtxMenu(
 export function trackDrawingStatus(track: Track): { markers: number; lineShown: boolean; dashArray: string | null } {
   const drawing = drawings.get(track);
   const map = mapState.map;
-  const first = drawing?.pieces[0]?.line;
+  const style = lineCanvas?.style(track) ?? null;
   return {
     markers: (drawing?.markers.length ?? 0) + (drawing?.canvasIndices?.length ?? 0),
-    lineShown: !!first && !!map && drawing!.lineShown,
-    dashArray: (first?.options.dashArray as string | undefined) ?? null,
+    lineShown: !!style && !!map && !!drawing?.lineShown,
+    dashArray: style?.dashArray ?? null,
   };
+}
+
+/** Tiles of drawn track lines so far (drawn, reused) and kept now. */
+export function trackLineTiles(): { tilesDrawn: number; tilesReused: number; tilesKept: number } {
+  return lineCanvas?.stats() ?? { tilesDrawn: 0, tilesReused: 0, tilesKept: 0 };
 }
 
 /** The layer-pixel position of a track point, for pointer-driven tests. */

@@ -1,0 +1,124 @@
+// Square tiles of a drawing in the global pixels of a zoom, kept across draws: a layer whose
+// content has not changed copies the tiles it has and draws only the ones it lacks. A tile is
+// drawn in its own pixels (its top-left corner at 0, 0), clipped to itself, so tiles join without
+// a seam. The last used are kept; the canvases of forgotten tiles are drawn again, not made anew.
+
+export interface TileSource {
+  /** Draws the tile whose top-left corner is the global pixel (originX, originY) of `zoom`; false: nothing in it. */
+  draw(ctx: CanvasRenderingContext2D, zoom: number, originX: number, originY: number, side: number): boolean;
+}
+
+export interface CanvasTiles {
+  /**
+   * Copies the tiles under a canvas area onto `ctx` (scaled to CSS pixels), drawing the missing
+   * ones first. (gx, gy): the area's top-left corner in global pixels of `zoom`.
+   */
+  paint(ctx: CanvasRenderingContext2D, zoom: number, gx: number, gy: number, width: number, height: number, scale: number): void;
+  /**
+   * The tiles under a canvas area, the missing ones drawn first (empty tiles left out): each with
+   * its top-left corner in global pixels of `zoom` and its size `side` in CSS pixels.
+   */
+  under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number): { canvas: HTMLCanvasElement; x: number; y: number }[];
+  readonly side: number;
+  /** The content changed: every tile is drawn again when next needed. */
+  forget(): void;
+  /** The content changed in part: the tiles `test` picks (by zoom and top-left global pixel) are drawn again. */
+  forgetWhere(test: (zoom: number, x: number, y: number, side: number) => boolean): void;
+  stats(): { tilesDrawn: number; tilesReused: number; tilesKept: number };
+}
+
+/** Side of a tile in CSS pixels: a first visit draws the tiles' overhang beyond the canvas too, so not large. */
+export const CANVAS_TILE = 256;
+/** Tiles kept (the last used) at a pixel ratio of 1, fewer at a higher one: a 1600 × 1000 view with its margin needs about 50. */
+const TILES_KEPT = 160;
+
+export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept = TILES_KEPT): CanvasTiles {
+  const tiles = new Map<string, HTMLCanvasElement | null>();
+  const spare: HTMLCanvasElement[] = [];
+  let drawnAt = 0;
+  const stats = { tilesDrawn: 0, tilesReused: 0 };
+
+  /** The same memory at any pixel ratio (at 1: 256 KiB a tile, 40 MiB for the tiles kept). */
+  const limitAt = (scale: number) => Math.max(24, Math.round(kept / Math.max(1, scale * scale)));
+
+  function release(c: HTMLCanvasElement | null): void {
+    if (c && spare.length < limitAt(drawnAt)) spare.push(c);
+  }
+
+  function tile(zoom: number, tx: number, ty: number, scale: number): HTMLCanvasElement | null {
+    const key = `${zoom}|${tx}|${ty}`;
+    if (tiles.has(key)) {
+      const have = tiles.get(key)!;
+      // the most recently used last, so the oldest go first
+      tiles.delete(key);
+      tiles.set(key, have);
+      stats.tilesReused++;
+      return have;
+    }
+    stats.tilesDrawn++;
+    let c: HTMLCanvasElement | null = spare.pop() ?? document.createElement('canvas');
+    const px = Math.round(side * scale);
+    if (c.width !== px || c.height !== px) {
+      c.width = px;
+      c.height = px;
+    }
+    const ctx = c.getContext('2d')!;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, px, px);
+    ctx.setTransform(scale, 0, 0, scale, 0, 0);
+    if (!source.draw(ctx, zoom, tx * side, ty * side, side)) {
+      release(c);
+      c = null;
+    }
+    tiles.set(key, c);
+    const limit = limitAt(scale);
+    for (const [old, oldTile] of tiles) {
+      if (tiles.size <= limit) break;
+      tiles.delete(old);
+      release(oldTile);
+    }
+    return c;
+  }
+
+  function forget(): void {
+    for (const c of tiles.values()) release(c);
+    tiles.clear();
+  }
+
+  function under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number): { canvas: HTMLCanvasElement; x: number; y: number }[] {
+    // tiles of another pixel ratio would be drawn blurred
+    if (scale !== drawnAt) {
+      forget();
+      spare.length = 0;
+      drawnAt = scale;
+    }
+    const out: { canvas: HTMLCanvasElement; x: number; y: number }[] = [];
+    for (let ty = Math.floor(gy / side); ty * side < gy + height; ty++) {
+      for (let tx = Math.floor(gx / side); tx * side < gx + width; tx++) {
+        const t = tile(zoom, tx, ty, scale);
+        if (t) out.push({ canvas: t, x: tx * side, y: ty * side });
+      }
+    }
+    return out;
+  }
+
+  function forgetWhere(test: (zoom: number, x: number, y: number, side: number) => boolean): void {
+    for (const [key, c] of [...tiles]) {
+      const [zoom, tx, ty] = key.split('|').map(Number);
+      if (!test(zoom, tx * side, ty * side, side)) continue;
+      tiles.delete(key);
+      release(c);
+    }
+  }
+
+  return {
+    side,
+    under,
+    forgetWhere,
+    paint(ctx, zoom, gx, gy, width, height, scale) {
+      for (const t of under(zoom, gx, gy, width, height, scale)) ctx.drawImage(t.canvas, t.x - gx, t.y - gy, side, side);
+    },
+    forget,
+    stats: () => ({ ...stats, tilesKept: tiles.size }),
+  };
+}
