@@ -93,3 +93,19 @@ export async function zoomAfterInput(page: Page): Promise<{ zoom: number | null;
       ),
   );
 }
+
+/** RGBA of the drawn lines under a page position (their tiles and the canvas over them), once the frames after the last change are drawn. */
+export async function trackLineAt(page: Page, at: { x: number; y: number }): Promise<number[]> {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  return page.evaluate(([x, y]) => {
+    let best = [0, 0, 0, 0];
+    for (const c of document.querySelectorAll<HTMLCanvasElement>('canvas.track-line-tile, canvas.track-line-canvas')) {
+      const r = c.getBoundingClientRect();
+      if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+      const s = c.width / r.width;
+      const px = [...c.getContext('2d')!.getImageData(Math.floor((x - r.left) * s), Math.floor((y - r.top) * s), 1, 1).data];
+      if (px[3] > best[3]) best = px;
+    }
+    return best;
+  }, [at.x, at.y] as const);
+}

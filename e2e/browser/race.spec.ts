@@ -2,7 +2,7 @@
 // map overlays, zoom to a leg, resize, close and the HTML export.
 import type { Page } from '@playwright/test';
 import { readFileSync } from 'node:fs';
-import { expect, test } from './fixtures';
+import { expect, test, trackLineAt } from './fixtures';
 
 const LAT0 = 55.75;
 const LNG = 37.6;
@@ -250,30 +250,28 @@ test('the track line stays drawn where it is when the report takes the map\'s ro
   await page.evaluate(([lat, lng]) => window.app.setMapView(lat, lng, 15), centre);
   const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   await frames();
-  /**
-   * Whether the track lines' canvas is drawn at the map's centre, 30 px east of it (the line runs
-   * north–south there) and 20 px above the map's bottom edge.
-   */
-  const line = () =>
-    page.evaluate(() => {
-      const map = document.getElementById('map')!.getBoundingClientRect();
-      const canvas = document.querySelector<HTMLCanvasElement>('.leaflet-overlay-pane canvas')!;
-      const r = canvas.getBoundingClientRect();
-      const scale = canvas.width / r.width;
-      const alpha = (dx: number, y: number) =>
-        canvas.getContext('2d')!.getImageData(Math.round((map.x + map.width / 2 + dx - r.left) * scale), Math.round((y - r.top) * scale), 1, 1).data[3];
-      const middle = map.y + map.height / 2;
-      return [alpha(0, middle) > 0, alpha(30, middle) > 0, alpha(0, map.bottom - 20) > 0];
-    });
+  /** Whether the track line is drawn at the map's centre, 30 px east of it (the line runs north–south there) and 20 px above the map's bottom edge. */
+  const line = async () => {
+    const map = (await page.locator('#map').boundingBox())!;
+    const middle = map.y + map.height / 2;
+    const at = [
+      { x: map.x + map.width / 2, y: middle },
+      { x: map.x + map.width / 2 + 30, y: middle },
+      { x: map.x + map.width / 2, y: map.y + map.height - 20 },
+    ];
+    const drawn = [];
+    for (const p of at) drawn.push((await trackLineAt(page, p))[3] > 0);
+    return drawn;
+  };
   expect(await line()).toEqual([true, false, true]);
   await generate(page);
   await frames();
   // the map is smaller, its centre the same place
   expect(await line()).toEqual([true, false, true]);
   await page.evaluate(([lat, lng]) => window.app.setMapView(lat, lng, 16, true), centre);
-  // the animation has ended when the lines' canvas is no longer scaled
+  // the animation has ended when the lines' tiles are no longer scaled
   await expect.poll(() => page.evaluate(() => window.app.getMapStatus().zoom)).toBe(16);
-  await expect.poll(() => page.evaluate(() => document.querySelector<HTMLCanvasElement>('.leaflet-overlay-pane canvas')!.style.transform)).not.toContain('scale');
+  await expect.poll(() => page.evaluate(() => document.querySelector<HTMLElement>('.track-line-tiles')!.style.transform)).not.toContain('scale');
   await frames();
   expect(await line()).toEqual([true, false, true]);
   // the map gets its room back: the line is drawn down to its new bottom edge

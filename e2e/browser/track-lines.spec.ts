@@ -1,7 +1,7 @@
 // Track lines as drawn on their canvas: the pixels where a line is and where it is not, after a
 // pan, an edit and hiding, and clicks that find the line in any of its pieces.
 import type { Page } from '@playwright/test';
-import { expect, test } from './fixtures';
+import { expect, test, trackLineAt as lineAt } from './fixtures';
 
 const frames = (page: Page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
@@ -17,22 +17,6 @@ async function pointAt(page: Page, id: number, index: number) {
   const p = await page.evaluate(([i, n]) => window.app.trackPointPixel(i, n), [id, index] as const);
   if (!p) throw new Error(`no point ${index} of track ${id}`);
   return { x: box.x + p.x, y: box.y + p.y };
-}
-
-/** RGBA of the drawn lines under a page position (their tiles and the canvas over them), once the frames after the last change are drawn. */
-async function lineAt(page: Page, at: { x: number; y: number }): Promise<number[]> {
-  await frames(page);
-  return page.evaluate(([x, y]) => {
-    let best = [0, 0, 0, 0];
-    for (const c of document.querySelectorAll<HTMLCanvasElement>('canvas.track-line-tile, canvas.track-line-canvas')) {
-      const r = c.getBoundingClientRect();
-      if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
-      const s = c.width / r.width;
-      const px = [...c.getContext('2d')!.getImageData(Math.floor((x - r.left) * s), Math.floor((y - r.top) * s), 1, 1).data];
-      if (px[3] > best[3]) best = px;
-    }
-    return best;
-  }, [at.x, at.y] as const);
 }
 
 /** Darkest-covered pixel near a position (the line is 3 px wide; a rounded point may sit a pixel off). */
