@@ -1,7 +1,8 @@
 // Square tiles of a drawing in the global pixels of a zoom, kept across draws: a layer whose
-// content has not changed copies the tiles it has and draws only the ones it lacks. A tile is
+// content has not changed shows the tiles it has and draws only the ones it lacks. A tile is
 // drawn in its own pixels (its top-left corner at 0, 0), clipped to itself, so tiles join without
 // a seam. The last used are kept; the canvases of forgotten tiles are drawn again, not made anew.
+import { leaflet } from '../maps/leaflet-global';
 
 export interface TileSource {
   /** Draws the tile whose top-left corner is the global pixel (originX, originY) of `zoom`; false: nothing in it. */
@@ -9,11 +10,6 @@ export interface TileSource {
 }
 
 export interface CanvasTiles {
-  /**
-   * Copies the tiles under a canvas area onto `ctx` (scaled to CSS pixels), drawing the missing
-   * ones first. (gx, gy): the area's top-left corner in global pixels of `zoom`.
-   */
-  paint(ctx: CanvasRenderingContext2D, zoom: number, gx: number, gy: number, width: number, height: number, scale: number): void;
   /**
    * The tiles under a canvas area, the missing ones drawn first (empty tiles left out): each with
    * its top-left corner in global pixels of `zoom` and its size `side` in CSS pixels.
@@ -115,10 +111,46 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
     side,
     under,
     forgetWhere,
-    paint(ctx, zoom, gx, gy, width, height, scale) {
-      for (const t of under(zoom, gx, gy, width, height, scale)) ctx.drawImage(t.canvas, t.x - gx, t.y - gy, side, side);
-    },
     forget,
     stats: () => ({ ...stats, tilesKept: tiles.size }),
   };
+}
+
+const placed = new WeakMap<HTMLCanvasElement, { x: number; y: number }>();
+
+/**
+ * Shows tiles as elements of `box` (an element at layer pixel 0, 0; `origin`: the map's pixel
+ * origin) and takes out the ones no longer listed: a pan places and adds tiles, copying nothing.
+ */
+export function placeTiles(
+  box: HTMLElement,
+  list: readonly { canvas: HTMLCanvasElement; x: number; y: number }[],
+  origin: { x: number; y: number },
+  side: number,
+  className: string,
+): void {
+  const L = leaflet();
+  const shown = new Set<Element>();
+  for (const t of list) {
+    shown.add(t.canvas);
+    const style = t.canvas.style;
+    if (t.canvas.parentNode !== box) {
+      t.canvas.className = className;
+      style.position = 'absolute';
+      style.left = '0';
+      style.top = '0';
+      style.width = `${side}px`;
+      style.height = `${side}px`;
+      box.appendChild(t.canvas);
+    }
+    const x = t.x - origin.x;
+    const y = t.y - origin.y;
+    // a kept tile stays where it is until the pixel origin changes (a zoom)
+    const was = placed.get(t.canvas);
+    if (!was || was.x !== x || was.y !== y) {
+      L.DomUtil.setPosition(t.canvas, L.point(x, y));
+      placed.set(t.canvas, { x, y });
+    }
+  }
+  for (const child of [...box.children]) if (!shown.has(child)) child.remove();
 }
