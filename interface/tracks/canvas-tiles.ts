@@ -9,12 +9,28 @@ export interface TileSource {
   draw(ctx: CanvasRenderingContext2D, zoom: number, originX: number, originY: number, side: number): boolean;
 }
 
+export interface ShownTile {
+  canvas: HTMLCanvasElement;
+  x: number;
+  y: number;
+}
+
+/** A rectangle in global pixels of a zoom. */
+export interface Area {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
 export interface CanvasTiles {
   /**
    * The tiles under a canvas area, the missing ones drawn first (empty tiles left out): each with
-   * its top-left corner in global pixels of `zoom` and its size `side` in CSS pixels.
+   * its top-left corner in global pixels of `zoom` and its size `side` in CSS pixels. With `seen`
+   * (the part of the area in view, in the same pixels) a missing tile outside it is left for the
+   * next call, which draws it: `pending` counts them.
    */
-  under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number): { canvas: HTMLCanvasElement; x: number; y: number }[];
+  under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number, seen?: Area): { tiles: ShownTile[]; pending: number };
   readonly side: number;
   /** The content changed: every tile is drawn again when next needed. */
   forget(): void;
@@ -32,6 +48,8 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
   const tiles = new Map<string, HTMLCanvasElement | null>();
   const spare: HTMLCanvasElement[] = [];
   let drawnAt = 0;
+  /** Tiles the last call left for later: the next one draws them, in view or not. */
+  let deferred = new Set<string>();
   const stats = { tilesDrawn: 0, tilesReused: 0 };
 
   /** The same memory at any pixel ratio (at 1: 256 KiB a tile, 40 MiB for the tiles kept). */
@@ -81,21 +99,31 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
     tiles.clear();
   }
 
-  function under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number): { canvas: HTMLCanvasElement; x: number; y: number }[] {
+  function under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number, seen?: Area): { tiles: ShownTile[]; pending: number } {
     // tiles of another pixel ratio would be drawn blurred
     if (scale !== drawnAt) {
       forget();
       spare.length = 0;
       drawnAt = scale;
     }
-    const out: { canvas: HTMLCanvasElement; x: number; y: number }[] = [];
+    const out: ShownTile[] = [];
+    const waited = deferred;
+    deferred = new Set();
     for (let ty = Math.floor(gy / side); ty * side < gy + height; ty++) {
       for (let tx = Math.floor(gx / side); tx * side < gx + width; tx++) {
+        const x = tx * side;
+        const y = ty * side;
+        // a first visit draws what is in view now; the margin beyond it waits for the next call once
+        const key = `${zoom}|${tx}|${ty}`;
+        if (seen && !tiles.has(key) && !waited.has(key) && !(x < seen.x + seen.width && x + side > seen.x && y < seen.y + seen.height && y + side > seen.y)) {
+          deferred.add(key);
+          continue;
+        }
         const t = tile(zoom, tx, ty, scale);
-        if (t) out.push({ canvas: t, x: tx * side, y: ty * side });
+        if (t) out.push({ canvas: t, x, y });
       }
     }
-    return out;
+    return { tiles: out, pending: deferred.size };
   }
 
   function forgetWhere(test: (zoom: number, x: number, y: number, side: number) => boolean): void {
@@ -124,7 +152,7 @@ const placed = new WeakMap<HTMLCanvasElement, { x: number; y: number }>();
  */
 export function placeTiles(
   box: HTMLElement,
-  list: readonly { canvas: HTMLCanvasElement; x: number; y: number }[],
+  list: readonly ShownTile[],
   origin: { x: number; y: number },
   side: number,
   className: string,

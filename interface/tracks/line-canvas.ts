@@ -232,7 +232,12 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
     // the solid lines' tiles are elements of their own, placed in layer pixels: a pan moves and
     // adds tiles instead of copying them onto a canvas
     L.DomUtil.setPosition(tileBox, L.point(0, 0));
-    placeTiles(tileBox, entries.size > 0 ? tiles.under(map.getZoom(), gx, gy, width, height, scale) : [], origin, tiles.side, 'track-line-tile');
+    // a new place draws the tiles in view; those only in the margin follow on the next frame
+    const view = map.containerPointToLayerPoint([0, 0]);
+    const seen = { x: view.x + origin.x, y: view.y + origin.y, width: size.x, height: size.y };
+    const { tiles: shown, pending } = entries.size > 0 ? tiles.under(map.getZoom(), gx, gy, width, height, scale, seen) : { tiles: [], pending: 0 };
+    placeTiles(tileBox, shown, origin, tiles.side, 'track-line-tile');
+    if (pending > 0) invalidate();
     // the dashed lines over them, on the view canvas (cleared only when it holds something)
     const dashed = [...entries.values()].filter((e) => e.dash.length > 0);
     if (dashed.length === 0 && !dashedShown) return;

@@ -226,7 +226,13 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     content = now;
     paintedCrs = crs;
     painting = { groups, map, scale };
-    placeTiles(box, tiles.under(map.getZoom(), topLeft.x + origin.x, topLeft.y + origin.y, width, height, scale), origin, tiles.side, 'track-point-tile');
+    // a new place draws the tiles in view; those only in the margin follow on the next frame
+    const view = map.containerPointToLayerPoint([0, 0]);
+    const size = map.getSize();
+    const seen = { x: view.x + origin.x, y: view.y + origin.y, width: size.x, height: size.y };
+    const { tiles: list, pending } = tiles.under(map.getZoom(), topLeft.x + origin.x, topLeft.y + origin.y, width, height, scale, seen);
+    placeTiles(box, list, origin, tiles.side, 'track-point-tile');
+    if (pending > 0) layer.invalidate();
     painting = null;
     shown = { groups, crs, factor, origin, topLeft, width, height };
   }
@@ -247,7 +253,7 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     source.hover(null);
   }
 
-  return createViewTilesLayer({
+  const layer = createViewTilesLayer({
     pane: TRACK_POINT_CANVAS_PANE,
     // above the track lines (overlay pane), below the waypoints
     zIndex: 420,
@@ -266,4 +272,5 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
       indices = new Int32Array(0);
     },
   });
+  return layer;
 }
