@@ -118,3 +118,56 @@ test('after an edit moves a point the line is drawn at its new place only, also 
   expect((await lineAt(page, before))[3]).toBe(0);
   expect((await lineNear(page, along(a, moved)))[3]).toBeGreaterThan(150);
 });
+
+/** Alpha of the drawn track points under a page position, once the frames after the last change are drawn. */
+async function pointsAt(page: Page, at: { x: number; y: number }): Promise<number> {
+  await frames(page);
+  return page.evaluate(([x, y]) => {
+    let best = 0;
+    for (const c of document.querySelectorAll<HTMLCanvasElement>('.leaflet-vmdTrackPointCanvas-pane canvas')) {
+      const r = c.getBoundingClientRect();
+      if (getComputedStyle(c).visibility === 'hidden' || !c.isConnected) continue;
+      if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+      const s = c.width / r.width;
+      best = Math.max(best, c.getContext('2d')!.getImageData(Math.floor((x - r.left) * s), Math.floor((y - r.top) * s), 1, 1).data[3]);
+    }
+    return best;
+  }, [at.x, at.y] as const);
+}
+
+test('the viewport points of a long track are drawn where they are after pans away and back, and not once hidden', async ({ app: page }) => {
+  const id = await page.evaluate(() => {
+    const points = [];
+    // about 30 px apart at zoom 16, going north-east
+    for (let i = 0; i < 2000; i++) points.push({ lat: 55.7 + i * 0.0002, lng: 37.6 + i * 0.0003 });
+    return window.app.createTrackFromPoints(points, 'Точки', { pointSize: 3 });
+  });
+  const view = (lat: number, lng: number) => page.evaluate(([a, b]) => window.app.setMapView(a, b, 16, false), [lat, lng] as const);
+  const seen = async (index: number) => {
+    const on = await pointAt(page, id, index);
+    // beside the point, across the track's direction, is neither this point nor a neighbour
+    return { on: await pointsAt(page, on), beside: await pointsAt(page, { x: on.x + 10, y: on.y + 10 }) };
+  };
+  const drawn = async (indices: number[]) => {
+    for (const index of indices) {
+      const { on, beside } = await seen(index);
+      expect(on, `point ${index}`).toBeGreaterThan(150);
+      expect(beside, `beside point ${index}`).toBe(0);
+    }
+  };
+  await view(55.7 + 100 * 0.0002, 37.6 + 100 * 0.0003);
+  await drawn([95, 100, 104]);
+  // half a view along the track, then off it (nothing drawn where the points were), another place on it and back
+  await view(55.7 + 115 * 0.0002, 37.6 + 115 * 0.0003);
+  await drawn([110, 120]);
+  const where = await pointAt(page, id, 120);
+  await view(56.5, 38.5);
+  expect(await pointsAt(page, where)).toBe(0);
+  await view(55.7 + 1500 * 0.0002, 37.6 + 1500 * 0.0003);
+  await drawn([1495, 1505]);
+  await view(55.7 + 100 * 0.0002, 37.6 + 100 * 0.0003);
+  await drawn([95, 100, 104]);
+
+  await page.evaluate((i) => window.app.toggleTrackVisible(i), id);
+  for (const index of [95, 100]) expect((await seen(index)).on).toBe(0);
+});

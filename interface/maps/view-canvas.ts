@@ -1,5 +1,6 @@
 // A canvas over the map view (and a tenth beyond each side) in a pane of its own that takes no
-// pointer events, drawn anew on the frame after each move or change. The layers that draw many
+// pointer events, drawn anew on the frame after each move or change (or, for a drawing kept in
+// tiles, a box the tiles are placed in). The layers that draw many
 // small objects at once (waypoints, track points) draw into it and hit-test the pointer from the
 // map's mousemove themselves.
 import type * as Leaflet from 'leaflet';
@@ -19,12 +20,21 @@ export interface ViewCanvasFrame {
   scale: number;
 }
 
-export interface ViewCanvasHooks {
+/** The view a tiled layer shows: its tiles go into `box`, an element at layer pixel (0, 0). */
+export interface ViewTilesFrame {
+  box: HTMLElement;
+  topLeft: Leaflet.Point;
+  width: number;
+  height: number;
+  scale: number;
+}
+
+export interface ViewCanvasHooks<F = ViewCanvasFrame> {
   pane: string;
   /** Of the pane, among the map's (overlays 400, markers 600). */
   zIndex: number;
   className: string;
-  draw(frame: ViewCanvasFrame, map: Leaflet.Map): void;
+  draw(frame: F, map: Leaflet.Map): void;
   /** The pointer moved over the map, at a layer point; the canvas is drawn and current. */
   pointer(at: Leaflet.Point): void;
   /** A zoom starts: the drawing is hidden until the next draw, the pointer is over nothing. */
@@ -56,16 +66,34 @@ export function clearedCanvas(canvas: HTMLCanvasElement, width: number, height: 
 }
 
 export function createViewCanvasLayer(hooks: ViewCanvasHooks): ViewCanvasLayer {
+  return viewLayer(hooks, 'canvas', (canvas, view) => ({ ...view, ctx: clearedCanvas(canvas as HTMLCanvasElement, view.width, view.height, view.scale) }));
+}
+
+/**
+ * The same layer for a drawing kept in tiles shown as elements of their own: a draw places tiles
+ * in a box instead of clearing a view-sized canvas and copying them onto it.
+ */
+export function createViewTilesLayer(hooks: ViewCanvasHooks<ViewTilesFrame>): ViewCanvasLayer {
+  const L = leaflet();
+  return viewLayer(hooks, 'div', (box, view) => {
+    L.DomUtil.setPosition(box, L.point(0, 0));
+    return { ...view, box };
+  });
+}
+
+type View = { topLeft: Leaflet.Point; width: number; height: number; scale: number };
+
+function viewLayer<F>(hooks: ViewCanvasHooks<F>, tag: 'canvas' | 'div', frameOf: (element: HTMLElement, view: View) => F): ViewCanvasLayer {
   const L = leaflet();
   let map: Leaflet.Map | null = null;
-  let canvas: HTMLCanvasElement | null = null;
+  let element: HTMLElement | null = null;
   let frame = 0;
   let dirty = true;
 
   function draw(): void {
     if (frame) L.Util.cancelAnimFrame(frame);
     frame = 0;
-    if (!map || !canvas) return;
+    if (!map || !element) return;
     dirty = false;
     const size = map.getSize();
     const pad = size.multiplyBy(VIEW_PAD).round();
@@ -73,10 +101,9 @@ export function createViewCanvasLayer(hooks: ViewCanvasHooks): ViewCanvasLayer {
     const width = size.x + 2 * pad.x;
     const height = size.y + 2 * pad.y;
     const scale = globalThis.devicePixelRatio > 0 ? globalThis.devicePixelRatio : 1;
-    L.DomUtil.setPosition(canvas, topLeft);
-    canvas.style.visibility = '';
-    const ctx = clearedCanvas(canvas, width, height, scale);
-    hooks.draw({ ctx, topLeft, width, height, scale }, map);
+    element.style.visibility = '';
+    if (tag === 'canvas') L.DomUtil.setPosition(element, topLeft);
+    hooks.draw(frameOf(element, { topLeft, width, height, scale }), map);
   }
 
   function invalidate(): void {
@@ -85,12 +112,12 @@ export function createViewCanvasLayer(hooks: ViewCanvasHooks): ViewCanvasLayer {
   }
 
   function onZoomStart(): void {
-    if (canvas) canvas.style.visibility = 'hidden';
+    if (element) element.style.visibility = 'hidden';
     hooks.zoomStart();
   }
 
   function onMouseMove(e: Leaflet.LeafletMouseEvent): void {
-    if (!map || !canvas || canvas.style.visibility === 'hidden') return;
+    if (!map || !element || element.style.visibility === 'hidden') return;
     if (dirty) draw();
     hooks.pointer(e.layerPoint);
   }
@@ -101,9 +128,9 @@ export function createViewCanvasLayer(hooks: ViewCanvasHooks): ViewCanvasLayer {
       const pane = m.getPane(hooks.pane) ?? m.createPane(hooks.pane);
       pane.style.zIndex = String(hooks.zIndex);
       pane.style.pointerEvents = 'none';
-      canvas = L.DomUtil.create('canvas', `${hooks.className} leaflet-zoom-hide`) as HTMLCanvasElement;
-      canvas.style.pointerEvents = 'none';
-      pane.appendChild(canvas);
+      element = L.DomUtil.create(tag, `${hooks.className} leaflet-zoom-hide`);
+      element.style.pointerEvents = 'none';
+      pane.appendChild(element);
       m.on('moveend viewreset resize', invalidate);
       m.on('zoomstart', onZoomStart);
       m.on('mousemove', onMouseMove);
@@ -115,8 +142,8 @@ export function createViewCanvasLayer(hooks: ViewCanvasHooks): ViewCanvasLayer {
       m.off('mousemove', onMouseMove);
       if (frame) L.Util.cancelAnimFrame(frame);
       frame = 0;
-      canvas?.remove();
-      canvas = null;
+      element?.remove();
+      element = null;
       map = null;
       hooks.removed();
     },

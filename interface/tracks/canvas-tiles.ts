@@ -1,24 +1,36 @@
 // Square tiles of a drawing in the global pixels of a zoom, kept across draws: a layer whose
-// content has not changed copies the tiles it has and draws only the ones it lacks. A tile is
+// content has not changed shows the tiles it has and draws only the ones it lacks. A tile is
 // drawn in its own pixels (its top-left corner at 0, 0), clipped to itself, so tiles join without
 // a seam. The last used are kept; the canvases of forgotten tiles are drawn again, not made anew.
+import { leaflet } from '../maps/leaflet-global';
 
 export interface TileSource {
   /** Draws the tile whose top-left corner is the global pixel (originX, originY) of `zoom`; false: nothing in it. */
   draw(ctx: CanvasRenderingContext2D, zoom: number, originX: number, originY: number, side: number): boolean;
 }
 
+export interface ShownTile {
+  canvas: HTMLCanvasElement;
+  x: number;
+  y: number;
+}
+
+/** A rectangle in global pixels of a zoom. */
+export interface Area {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
 export interface CanvasTiles {
   /**
-   * Copies the tiles under a canvas area onto `ctx` (scaled to CSS pixels), drawing the missing
-   * ones first. (gx, gy): the area's top-left corner in global pixels of `zoom`.
-   */
-  paint(ctx: CanvasRenderingContext2D, zoom: number, gx: number, gy: number, width: number, height: number, scale: number): void;
-  /**
    * The tiles under a canvas area, the missing ones drawn first (empty tiles left out): each with
-   * its top-left corner in global pixels of `zoom` and its size `side` in CSS pixels.
+   * its top-left corner in global pixels of `zoom` and its size `side` in CSS pixels. With `seen`
+   * (the part of the area in view, in the same pixels) a missing tile outside it is left for the
+   * next call, which draws it: `pending` counts them.
    */
-  under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number): { canvas: HTMLCanvasElement; x: number; y: number }[];
+  under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number, seen?: Area): { tiles: ShownTile[]; pending: number };
   readonly side: number;
   /** The content changed: every tile is drawn again when next needed. */
   forget(): void;
@@ -36,6 +48,8 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
   const tiles = new Map<string, HTMLCanvasElement | null>();
   const spare: HTMLCanvasElement[] = [];
   let drawnAt = 0;
+  /** Tiles the last call left for later: the next one draws them, in view or not. */
+  let deferred = new Set<string>();
   const stats = { tilesDrawn: 0, tilesReused: 0 };
 
   /** The same memory at any pixel ratio (at 1: 256 KiB a tile, 40 MiB for the tiles kept). */
@@ -85,21 +99,31 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
     tiles.clear();
   }
 
-  function under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number): { canvas: HTMLCanvasElement; x: number; y: number }[] {
+  function under(zoom: number, gx: number, gy: number, width: number, height: number, scale: number, seen?: Area): { tiles: ShownTile[]; pending: number } {
     // tiles of another pixel ratio would be drawn blurred
     if (scale !== drawnAt) {
       forget();
       spare.length = 0;
       drawnAt = scale;
     }
-    const out: { canvas: HTMLCanvasElement; x: number; y: number }[] = [];
+    const out: ShownTile[] = [];
+    const waited = deferred;
+    deferred = new Set();
     for (let ty = Math.floor(gy / side); ty * side < gy + height; ty++) {
       for (let tx = Math.floor(gx / side); tx * side < gx + width; tx++) {
+        const x = tx * side;
+        const y = ty * side;
+        // a first visit draws what is in view now; the margin beyond it waits for the next call once
+        const key = `${zoom}|${tx}|${ty}`;
+        if (seen && !tiles.has(key) && !waited.has(key) && !(x < seen.x + seen.width && x + side > seen.x && y < seen.y + seen.height && y + side > seen.y)) {
+          deferred.add(key);
+          continue;
+        }
         const t = tile(zoom, tx, ty, scale);
-        if (t) out.push({ canvas: t, x: tx * side, y: ty * side });
+        if (t) out.push({ canvas: t, x, y });
       }
     }
-    return out;
+    return { tiles: out, pending: deferred.size };
   }
 
   function forgetWhere(test: (zoom: number, x: number, y: number, side: number) => boolean): void {
@@ -115,10 +139,46 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
     side,
     under,
     forgetWhere,
-    paint(ctx, zoom, gx, gy, width, height, scale) {
-      for (const t of under(zoom, gx, gy, width, height, scale)) ctx.drawImage(t.canvas, t.x - gx, t.y - gy, side, side);
-    },
     forget,
     stats: () => ({ ...stats, tilesKept: tiles.size }),
   };
+}
+
+const placed = new WeakMap<HTMLCanvasElement, { x: number; y: number }>();
+
+/**
+ * Shows tiles as elements of `box` (an element at layer pixel 0, 0; `origin`: the map's pixel
+ * origin) and takes out the ones no longer listed: a pan places and adds tiles, copying nothing.
+ */
+export function placeTiles(
+  box: HTMLElement,
+  list: readonly ShownTile[],
+  origin: { x: number; y: number },
+  side: number,
+  className: string,
+): void {
+  const L = leaflet();
+  const shown = new Set<Element>();
+  for (const t of list) {
+    shown.add(t.canvas);
+    const style = t.canvas.style;
+    if (t.canvas.parentNode !== box) {
+      t.canvas.className = className;
+      style.position = 'absolute';
+      style.left = '0';
+      style.top = '0';
+      style.width = `${side}px`;
+      style.height = `${side}px`;
+      box.appendChild(t.canvas);
+    }
+    const x = t.x - origin.x;
+    const y = t.y - origin.y;
+    // a kept tile stays where it is until the pixel origin changes (a zoom)
+    const was = placed.get(t.canvas);
+    if (!was || was.x !== x || was.y !== y) {
+      L.DomUtil.setPosition(t.canvas, L.point(x, y));
+      placed.set(t.canvas, { x, y });
+    }
+  }
+  for (const child of [...box.children]) if (!shown.has(child)) child.remove();
 }

@@ -12,7 +12,7 @@ import { leaflet } from '../maps/leaflet-global';
 import { clearedCanvas } from '../maps/view-canvas';
 import { zoomZeroProjection } from '../maps/zoom-zero';
 import type { LatLngLike } from '../model';
-import { createCanvasTiles } from './canvas-tiles';
+import { createCanvasTiles, placeTiles } from './canvas-tiles';
 import { lineDraw, lineHit, linePlan, linePointMoved, lineRanges, type LinePlan } from './line-plan';
 import type { BoundsLike, TrackLineStyle } from './markers';
 
@@ -232,23 +232,12 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
     // the solid lines' tiles are elements of their own, placed in layer pixels: a pan moves and
     // adds tiles instead of copying them onto a canvas
     L.DomUtil.setPosition(tileBox, L.point(0, 0));
-    const shown = new Set<Element>();
-    if (entries.size > 0) {
-      for (const t of tiles.under(map.getZoom(), gx, gy, width, height, scale)) {
-        shown.add(t.canvas);
-        if (t.canvas.parentNode !== tileBox) {
-          t.canvas.className = 'track-line-tile';
-          t.canvas.style.position = 'absolute';
-          t.canvas.style.left = '0';
-          t.canvas.style.top = '0';
-          t.canvas.style.width = `${tiles.side}px`;
-          t.canvas.style.height = `${tiles.side}px`;
-          tileBox.appendChild(t.canvas);
-        }
-        L.DomUtil.setPosition(t.canvas, L.point(t.x - origin.x, t.y - origin.y));
-      }
-    }
-    for (const child of [...tileBox.children]) if (!shown.has(child)) child.remove();
+    // a new place draws the tiles in view; those only in the margin follow on the next frame
+    const view = map.containerPointToLayerPoint([0, 0]);
+    const seen = { x: view.x + origin.x, y: view.y + origin.y, width: size.x, height: size.y };
+    const { tiles: shown, pending } = entries.size > 0 ? tiles.under(map.getZoom(), gx, gy, width, height, scale, seen) : { tiles: [], pending: 0 };
+    placeTiles(tileBox, shown, origin, tiles.side, 'track-line-tile');
+    if (pending > 0) invalidate();
     // the dashed lines over them, on the view canvas (cleared only when it holds something)
     const dashed = [...entries.values()].filter((e) => e.dash.length > 0);
     if (dashed.length === 0 && !dashedShown) return;

@@ -1,17 +1,17 @@
-// The viewport point markers of large tracks drawn on one canvas: at zoom 16 a long track shows
+// The viewport point markers of large tracks drawn on a layer of their own: at zoom 16 a long track shows
 // thousands of them, and as circle markers each pan made and dropped thousands of objects. Here
 // each point is a copy of one drawn marker (a sprite per style): filling thousands of circles as
 // one path cost this engine time that grew faster than their count (3,600 points: 14 ms as one
 // path, 5 ms as sprites), and a sprite looks as the circle marker it stands for. The sprites are
-// drawn into tiles kept while the tracks, styles and points stay (canvas-tiles.ts), so a pan
-// copies what it has seen. The canvas takes no pointer events: the layer tells which drawn point is under
+// drawn into tiles kept while the tracks, styles and points stay (canvas-tiles.ts), shown as
+// elements of their own, so a pan places what it has seen. The layer takes no pointer events: the layer tells which drawn point is under
 // the pointer, and track-map.ts puts a real circle marker there, with its tooltip and menu.
 import type * as Leaflet from 'leaflet';
 import { zoomZeroProjection } from '../maps/zoom-zero';
-import { createViewCanvasLayer, type ViewCanvasFrame, type ViewCanvasLayer } from '../maps/view-canvas';
+import { createViewTilesLayer, type ViewCanvasLayer, type ViewTilesFrame } from '../maps/view-canvas';
 import type { Track } from '../model';
 import type { PointRange, TrackMarkerStyle } from './markers';
-import { createCanvasTiles } from './canvas-tiles';
+import { createCanvasTiles, placeTiles } from './canvas-tiles';
 
 export const TRACK_POINT_CANVAS_PANE = 'vmdTrackPointCanvas';
 
@@ -128,7 +128,7 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
   }
 
   // The points are drawn into tiles kept until the groups change (another track, style or point
-  // list): a pan copies the tiles it has. A tile holds every point of a group's track that falls in
+  // list): a pan places the tiles it has. A tile holds every point of a group's track that falls in
   // it: whatever of it is on the canvas lies in the view the group's indices were taken from.
   let painting: { groups: PointGroup[]; map: Leaflet.Map; scale: number } | null = null;
   let content: { track: Track; ranges: unknown; style: string }[] = [];
@@ -214,7 +214,7 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     indices = Int32Array.from(which);
   }
 
-  function draw({ ctx, topLeft, width, height, scale }: ViewCanvasFrame, map: Leaflet.Map): void {
+  function draw({ box, topLeft, width, height, scale }: ViewTilesFrame, map: Leaflet.Map): void {
     const crs = map.options.crs!;
     // layer points as latLngToLayerPoint gives them: the zoom-0 projection scaled, rounded, less the origin
     const factor = crs.scale(map.getZoom()) / crs.scale(0);
@@ -226,7 +226,13 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     content = now;
     paintedCrs = crs;
     painting = { groups, map, scale };
-    tiles.paint(ctx, map.getZoom(), topLeft.x + origin.x, topLeft.y + origin.y, width, height, scale);
+    // a new place draws the tiles in view; those only in the margin follow on the next frame
+    const view = map.containerPointToLayerPoint([0, 0]);
+    const size = map.getSize();
+    const seen = { x: view.x + origin.x, y: view.y + origin.y, width: size.x, height: size.y };
+    const { tiles: list, pending } = tiles.under(map.getZoom(), topLeft.x + origin.x, topLeft.y + origin.y, width, height, scale, seen);
+    placeTiles(box, list, origin, tiles.side, 'track-point-tile');
+    if (pending > 0) layer.invalidate();
     painting = null;
     shown = { groups, crs, factor, origin, topLeft, width, height };
   }
@@ -247,7 +253,7 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
     source.hover(null);
   }
 
-  return createViewCanvasLayer({
+  const layer = createViewTilesLayer({
     pane: TRACK_POINT_CANVAS_PANE,
     // above the track lines (overlay pane), below the waypoints
     zIndex: 420,
@@ -266,4 +272,5 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
       indices = new Int32Array(0);
     },
   });
+  return layer;
 }
