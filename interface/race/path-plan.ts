@@ -50,27 +50,7 @@ export function rrPathGeometry(
   // one pass in range order: the chunks come by colour, scattered over the whole race
   const blockCount = Math.max(1, Math.ceil((n - 1) / RR_PATH_BLOCK));
   const blocks = new Float64Array(blockCount * 4);
-  for (let q = 0; q < blockCount; q++) {
-    let s = Infinity;
-    let w = Infinity;
-    let north = -Infinity;
-    let e = -Infinity;
-    const last = Math.min(n - 1, (q + 1) * RR_PATH_BLOCK);
-    for (let k = q * RR_PATH_BLOCK; k <= last; k++) {
-      const p = points[start + k];
-      if (!usable(p)) continue;
-      const lat = p.lat;
-      const lng = p.lng;
-      if (lat < s) s = lat;
-      if (lat > north) north = lat;
-      if (lng < w) w = lng;
-      if (lng > e) e = lng;
-    }
-    blocks[q * 4] = s;
-    blocks[q * 4 + 1] = w;
-    blocks[q * 4 + 2] = north;
-    blocks[q * 4 + 3] = e;
-  }
+  for (let q = 0; q < blockCount; q++) rangeBox(points, start, q * RR_PATH_BLOCK, Math.min(n - 1, (q + 1) * RR_PATH_BLOCK), blocks, q * 4);
   return {
     points,
     start,
@@ -83,9 +63,8 @@ export function rrPathGeometry(
   };
 }
 
-/** Box of range positions `from`…`to` in `boxes` at `b`. */
-function chunkBox(geo: RrPathGeometry, from: number, to: number, b: number): void {
-  const { points, start, boxes } = geo;
+/** South, west, north, east of range positions `from`…`to`, written to `out` at `at`. */
+function rangeBox(points: RrPathGeometry['points'], start: number, from: number, to: number, out: Float64Array, at: number): void {
   let s = Infinity;
   let w = Infinity;
   let north = -Infinity;
@@ -100,10 +79,10 @@ function chunkBox(geo: RrPathGeometry, from: number, to: number, b: number): voi
     if (lng < w) w = lng;
     if (lng > e) e = lng;
   }
-  boxes[b] = s;
-  boxes[b + 1] = w;
-  boxes[b + 2] = north;
-  boxes[b + 3] = e;
+  out[at] = s;
+  out[at + 1] = w;
+  out[at + 2] = north;
+  out[at + 3] = e;
 }
 
 /**
@@ -128,7 +107,7 @@ function chunkInView(geo: RrPathGeometry, from: number, to: number, b: number, v
   if (!(north >= view.south && s <= view.north && e >= view.west && w <= view.east)) return false;
   // wholly inside: so is the chunk (one without a usable position draws nothing either way)
   if (s >= view.south && north <= view.north && w >= view.west && e <= view.east) return true;
-  if (Number.isNaN(boxes[b])) chunkBox(geo, from, to, b);
+  if (Number.isNaN(boxes[b])) rangeBox(geo.points, geo.start, from, to, boxes, b);
   return boxes[b + 2] >= view.south && boxes[b] <= view.north && boxes[b + 3] >= view.west && boxes[b + 1] <= view.east;
 }
 
