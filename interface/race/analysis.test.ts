@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { distanceMeters } from '../model';
 import type { Waypoint } from '../model';
-import { rrAnalyzeSlice, rrMatchTrackToRoute } from './analysis';
+import { rrAnalyzeSlice, rrAnalyzeSlices, rrMatchTrackToRoute } from './analysis';
 import { rrReadRadius } from './inputs';
 import { at, drive, range, routeOf, stand, trackOf, type Row } from './test-fixtures';
 
@@ -243,5 +243,30 @@ describe('analysing a slice', () => {
     const wide = rrAnalyzeSlice(track, -5, 50);
     expect(wide.dist).toBeCloseTo(100, 6);
     expect(wide.totalTime).toBeNull();
+  });
+});
+
+describe('analysing several slices in one walk', () => {
+  it('gives each slice the figures it has alone: shared ends, overlaps, gaps, empty and reversed slices', () => {
+    // driving, a standstill across point 40, a climb and a descent, a second standstill
+    const rows: Row[] = [
+      ...drive(range(0, 80, 10), 0).map((r, i) => ({ ...r, ele: 100 + i })),
+      ...stand(80, 70, 9),
+      ...drive(range(90, 400, 10), 79).map((r, i) => ({ ...r, ele: 110 - (i % 7) * 2 })),
+      ...stand(400, 45, 111),
+      ...drive(range(410, 500, 10), 156),
+    ];
+    const track = trackOf(rows);
+    const n = rows.length;
+    const slices: [number, number][] = [[0, 40], [40, 100], [5, 60], [85, 95], [75, 75], [90, 85], [100, n + 20], [0, n - 1]];
+    const together = rrAnalyzeSlices(track, slices);
+    expect(together).toEqual(slices.map(([a, b]) => rrAnalyzeSlice(track, a, b)));
+    // with gaps between the slices the walk skips to the next one
+    const apart: [number, number][] = [[150, 170], [0, 40], [60, 70]];
+    expect(rrAnalyzeSlices(track, apart)).toEqual(apart.map(([a, b]) => rrAnalyzeSlice(track, a, b)));
+    // the cut standstill: the first slice ends in it, the second starts in it
+    expect(together[0].stops.map((x) => [x.fromIdx, x.toIdx])).toEqual([[8, 40]]);
+    expect(together[1].stops.map((x) => [x.fromIdx, x.toIdx])).toEqual([[40, 78]]);
+    expect(together[7].stops).toHaveLength(2);
   });
 });

@@ -21,6 +21,12 @@ export interface RrTimeOptions {
   steps?: ArrayLike<number>;
 }
 
+/** Per point of a slice: km/h (the speed the figures read, 0 where not finite) and km from its start. */
+export interface RrSliceProfile {
+  speeds: Float64Array;
+  km: Float64Array;
+}
+
 /** Label of a checkpoint: the route's own, or КП<index + 1> when it is empty. */
 export function rrCheckpointLabel(route: Route, index: number): string {
   const label = route?.labels?.[index];
@@ -131,6 +137,23 @@ function finite(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value);
 }
 
+/** A slice being walked: its ends and the figures so far. */
+interface SliceWalk {
+  a: number;
+  b: number;
+  first: number;
+  last: number;
+  dist: number;
+  elevGain: number;
+  elevLoss: number;
+  maxSpeed: number;
+  stopTime: number;
+  stops: RrStop[];
+  stopStart: number;
+  stopStartTime: number | null;
+  profile: RrSliceProfile | null;
+}
+
 /**
  * Figures of the track from point `from` to point `to`, both included. Stops are found
  * inside the slice only, so a standstill across a slice end is cut there. A point without
@@ -138,54 +161,93 @@ function finite(value: unknown): value is number {
  * unusable adds no distance.
  */
 export function rrAnalyzeSlice(track: Track, from: number, to: number, options: RrTimeOptions = {}): RrSliceStats {
+  return rrAnalyzeSlices(track, [[from, to]], options)[0];
+}
+
+/**
+ * `rrAnalyzeSlice` for several slices (legs and the whole race) in one walk over the track:
+ * each point's time, step, record and speed are read once for every slice holding it.
+ * `profiles[k]`, when its lists hold one entry per point of slice k, is filled on the way.
+ */
+export function rrAnalyzeSlices(
+  track: Track,
+  slices: readonly (readonly [number, number])[],
+  options: RrTimeOptions = {},
+  profiles: readonly (RrSliceProfile | undefined)[] = [],
+): RrSliceStats[] {
   const points = Array.isArray(track?.points) ? track.points : [];
   const timeAt = timeReader(track, options);
   const steps = options.steps?.length === points.length ? options.steps : null;
-  const a = Number.isInteger(from) ? from : 0;
-  const b = Number.isInteger(to) ? to : -1;
-  let dist = 0;
-  let elevGain = 0;
-  let elevLoss = 0;
-  let maxSpeed = 0;
-  let stopTime = 0;
-  const stops: RrStop[] = [];
-  let stopStart = -1;
-  let stopStartTime: number | null = null;
+  const walks: SliceWalk[] = slices.map(([from, to], k) => {
+    const a = Number.isInteger(from) ? from : 0;
+    const b = Number.isInteger(to) ? to : -1;
+    const p = profiles[k];
+    const profile = p && a >= 0 && p.speeds.length === Math.max(0, b - a + 1) && p.km.length === p.speeds.length ? p : null;
+    if (profile && profile.speeds.length > 0) {
+      const v = pointData(track, a)?.speed;
+      profile.speeds[0] = finite(v) && Number.isFinite(v * 3.6) ? v * 3.6 : 0;
+      profile.km[0] = 0;
+    }
+    const first = Math.max(a + 1, 1);
+    return {
+      a,
+      b,
+      first,
+      last: Math.min(b, points.length - 1),
+      dist: 0,
+      elevGain: 0,
+      elevLoss: 0,
+      maxSpeed: 0,
+      stopTime: 0,
+      stops: [],
+      stopStart: -1,
+      stopStartTime: null,
+      profile,
+    };
+  });
 
-  const closeStop = (endIdx: number, endTime: number | null): void => {
-    if (stopStartTime !== null && endTime !== null) {
-      const duration = (endTime - stopStartTime) / 1000;
+  const closeStop = (w: SliceWalk, endIdx: number, endTime: number | null): void => {
+    if (w.stopStartTime !== null && endTime !== null) {
+      const duration = (endTime - w.stopStartTime) / 1000;
       if (duration >= RR_MIN_STOP_SEC) {
-        const p = points[stopStart];
+        const p = points[w.stopStart];
         const ok = usablePoint(p);
-        stopTime += duration;
+        w.stopTime += duration;
         // NaN only for a track holding unusable positions; such a stop has no place to mark
-        stops.push({ fromIdx: stopStart, toIdx: endIdx, duration, lat: ok ? p.lat : NaN, lng: ok ? p.lng : NaN });
+        w.stops.push({ fromIdx: w.stopStart, toIdx: endIdx, duration, lat: ok ? p.lat : NaN, lng: ok ? p.lng : NaN });
       }
     }
-    stopStart = -1;
-    stopStartTime = null;
+    w.stopStart = -1;
+    w.stopStartTime = null;
   };
 
-  const first = Math.max(a + 1, 1);
-  const last = Math.min(b, points.length - 1);
-  let prevTime = first - 1 < points.length ? timeAt(first - 1) : null;
-  // each point's record read once: its elevation is the next step's previous one
-  let prevEle = pointData(track, first - 1)?.ele;
-  for (let i = first; i <= last; i++) {
+  // slices by their first step; those holding the current step are the active ones
+  const order = walks.filter((w) => w.first <= w.last).sort((x, y) => x.first - y.first);
+  let active: SliceWalk[] = [];
+  let next = 0;
+  let i = 0;
+  let prevTime: number | null = null;
+  let prevEle: number | undefined;
+  while (next < order.length || active.length > 0) {
+    if (active.length === 0) {
+      // the walk starts, or goes on past a gap between slices, at the next slice's first step
+      i = order[next].first;
+      prevTime = timeAt(i - 1);
+      prevEle = pointData(track, i - 1)?.ele;
+    }
+    while (next < order.length && order[next].first <= i) active.push(order[next++]);
     const time = timeAt(i);
     const step = steps ? steps[i] : distanceOrNaN(points[i - 1], points[i]);
     const stepDist = Number.isFinite(step) ? step : 0;
-    dist += stepDist;
-
+    // each point's record read once: its elevation is the next step's previous one
     const data = pointData(track, i);
     const ele = data?.ele;
+    let rise = 0;
+    let fall = 0;
     if (finite(prevEle) && finite(ele)) {
-      if (ele > prevEle) elevGain += ele - prevEle;
-      else elevLoss += prevEle - ele;
+      if (ele > prevEle) rise = ele - prevEle;
+      else fall = prevEle - ele;
     }
-    prevEle = ele;
-
     const stored = data?.speed;
     let speed = 0;
     if (finite(stored)) speed = stored;
@@ -193,38 +255,59 @@ export function rrAnalyzeSlice(track: Track, from: number, to: number, options: 
       const dt = (time - prevTime) / 1000;
       speed = dt > 0 ? stepDist / dt : 0;
     }
-    if (speed > maxSpeed) maxSpeed = speed;
-
-    if (speed < RR_STOP_SPEED_MPS) {
-      if (stopStart < 0) {
-        stopStart = i - 1;
-        stopStartTime = prevTime;
+    const kmh = Number.isFinite(speed * 3.6) ? speed * 3.6 : 0;
+    let ended = false;
+    // indexed: this runs once per point, mostly before the engine optimises it
+    for (let j = 0; j < active.length; j++) {
+      const w = active[j];
+      w.dist += stepDist;
+      w.elevGain += rise;
+      w.elevLoss += fall;
+      if (speed > w.maxSpeed) w.maxSpeed = speed;
+      if (w.profile) {
+        w.profile.speeds[i - w.a] = kmh;
+        w.profile.km[i - w.a] = w.dist / 1000;
       }
-    } else if (stopStart >= 0) {
-      closeStop(i - 1, prevTime);
+      if (speed < RR_STOP_SPEED_MPS) {
+        if (w.stopStart < 0) {
+          w.stopStart = i - 1;
+          w.stopStartTime = prevTime;
+        }
+      } else if (w.stopStart >= 0) {
+        closeStop(w, i - 1, prevTime);
+      }
+      if (w.last === i) {
+        if (w.stopStart >= 0) closeStop(w, i, time);
+        ended = true;
+      }
     }
+    if (ended) active = active.filter((w) => w.last !== i);
     prevTime = time;
+    prevEle = ele;
+    i++;
   }
-  if (stopStart >= 0) closeStop(last, timeAt(last));
 
-  const startTime = a >= 0 && a < points.length ? timeAt(a) : null;
-  const endTime = b >= 0 && b < points.length ? timeAt(b) : null;
-  const totalTime = startTime !== null && endTime !== null ? (endTime - startTime) / 1000 : null;
-  const moveTime = totalTime === null ? null : totalTime - stopTime;
-  const straight = distanceOrNaN(points[a], points[b]);
-  const straightDist = Number.isFinite(straight) ? straight : 0;
-  return {
-    dist,
-    totalTime,
-    moveTime,
-    stopTime,
-    stops,
-    avgSpeed: totalTime !== null && totalTime > 0 ? dist / totalTime : 0,
-    moveSpeed: moveTime !== null && moveTime > 0 ? dist / moveTime : 0,
-    maxSpeed,
-    elevGain,
-    elevLoss,
-    efficiency: dist > 0 ? (straightDist / dist) * 100 : 100,
-    straightDist,
-  };
+  return walks.map((w) => {
+    const { a, b, dist, stopTime } = w;
+    const startTime = a >= 0 && a < points.length ? timeAt(a) : null;
+    const endTime = b >= 0 && b < points.length ? timeAt(b) : null;
+    const totalTime = startTime !== null && endTime !== null ? (endTime - startTime) / 1000 : null;
+    const moveTime = totalTime === null ? null : totalTime - stopTime;
+    const straight = distanceOrNaN(points[a], points[b]);
+    const straightDist = Number.isFinite(straight) ? straight : 0;
+    return {
+      dist,
+      totalTime,
+      moveTime,
+      stopTime,
+      stops: w.stops,
+      avgSpeed: totalTime !== null && totalTime > 0 ? dist / totalTime : 0,
+      moveSpeed: moveTime !== null && moveTime > 0 ? dist / moveTime : 0,
+      maxSpeed: w.maxSpeed,
+      elevGain: w.elevGain,
+      elevLoss: w.elevLoss,
+      efficiency: dist > 0 ? (straightDist / dist) * 100 : 100,
+      straightDist,
+    };
+  });
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { rrPathDraw, rrPathGeometry, type RrPathColorGroup, type RrPathView } from './path-plan';
+import { rrPathDraw, rrPathGeometry, RR_PATH_BLOCK, type RrPathColorGroup, type RrPathView } from './path-plan';
 
 // zoom-0 pixels straight from the numbers: x = lng, y = lat
 const flat = (lat: number, lng: number) => ({ x: lng, y: lat });
@@ -91,5 +91,35 @@ describe('race path drawing', () => {
     pts[3] = { lat: Number.NaN, lng: Number.NaN };
     const groups = [{ color: 'c', parts: [[0, 3]] as [number, number][] }];
     expect(record(groups, pts, {}, 1)).toEqual(['c', 'M0,10', 'L10,10', 'M30,10', 'S']);
+  });
+
+  it('culls by blocks of the range yet draws a chunk across a block end, reading no point of a chunk far off', () => {
+    // along x, then a turn north at the block end: the chunk across it reaches the view only
+    // with the points of the next block
+    const n = 3 * RR_PATH_BLOCK;
+    const pts = Array.from({ length: n }, (_, i) => (i <= RR_PATH_BLOCK ? { lat: 10, lng: i * 10 } : { lat: 10 + (i - RR_PATH_BLOCK) * 10, lng: RR_PATH_BLOCK * 10 }));
+    const reads = new Set<number>();
+    const watched = pts.map((p, i) => ({
+      get lat() {
+        reads.add(i);
+        return p.lat;
+      },
+      get lng() {
+        reads.add(i);
+        return p.lng;
+      },
+    }));
+    const across: [number, number] = [RR_PATH_BLOCK - 2, RR_PATH_BLOCK + 3];
+    const far: [number, number] = [0, 5];
+    const groups = [{ color: 'c', parts: [far, across] }];
+    const geo = rrPathGeometry(watched, 0, groups, flat);
+    reads.clear();
+    const out: string[] = [];
+    const sink = { begin: (c: string) => out.push(c), moveTo: (x: number, y: number) => out.push(`M${x},${y}`), lineTo: (x: number, y: number) => out.push(`L${x},${y}`), end: () => out.push('S') };
+    const x = RR_PATH_BLOCK * 10;
+    // a view north of the turn: only the chunk's last points are in it
+    rrPathDraw(geo, { factor: 1, offsetX: 0, offsetY: 0, west: x - 1, east: x + 1, south: 35, north: 45 }, sink);
+    expect(out).toEqual(['c', `M${x - 20},10`, `L${x - 10},10`, `L${x},10`, `L${x},20`, `L${x},30`, `L${x},40`, 'S']);
+    expect([...reads].filter((i) => i <= far[1])).toEqual([]);
   });
 });

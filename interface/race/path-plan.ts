@@ -1,6 +1,6 @@
-// The coloured race path as drawing steps, without a map or a canvas: a box per chunk in
-// degrees, and per draw the chunks in view as canvas pixels, each colour as one path, points
-// closer than a pixel to the last one kept left out. A point is projected (to zoom-0 pixels)
+// The coloured race path as drawing steps, without a map or a canvas: boxes in degrees per block
+// of the range and, once a draw reaches it, per chunk; per draw the chunks in view as canvas
+// pixels, each colour as one path, points closer than a pixel to the last one kept left out. A point is projected (to zoom-0 pixels)
 // the first time a draw needs it, then kept: a long race is mostly off the view.
 
 /** Chunks of one colour, as range positions (0 = the race start point), both ends included. */
@@ -19,7 +19,9 @@ export interface RrPathGeometry {
   project: (lat: number, lng: number) => { x: number; y: number };
   /** Colours in the order they are drawn, each with its chunks in range order. */
   groups: readonly RrPathColorGroup[];
-  /** Per chunk of `groups` (flattened in the same order): south, west, north, east in degrees. */
+  /** Per block of RR_PATH_BLOCK range positions: south, west, north, east in degrees. */
+  blocks: Float64Array;
+  /** Per chunk of `groups` (flattened in the same order): south, west, north, east in degrees, NaN until a draw needs it. */
   boxes: Float64Array;
 }
 
@@ -27,7 +29,10 @@ function usable(p: { lat: number; lng: number } | undefined): p is { lat: number
   return !!p && Number.isFinite(p.lat) && Number.isFinite(p.lng);
 }
 
-/** The race range of `points` (from `start`) with its chunk boxes; `project` gives zoom-0 pixels. */
+/** Range positions per block; a block's last position is the next one's first. */
+export const RR_PATH_BLOCK = 64;
+
+/** The race range of `points` (from `start`) with its block boxes; `project` gives zoom-0 pixels. */
 export function rrPathGeometry(
   points: readonly { lat: number; lng: number }[],
   start: number,
@@ -42,32 +47,68 @@ export function rrPathGeometry(
     count += g.parts.length;
     for (let j = 0; j < g.parts.length; j++) n = Math.max(n, g.parts[j][1] + 1);
   }
-  const boxes = new Float64Array(count * 4);
-  let b = 0;
-  for (const g of groups) {
-    for (let j = 0; j < g.parts.length; j++) {
-      const from = g.parts[j][0];
-      const to = g.parts[j][1];
-      let s = Infinity;
-      let w = Infinity;
-      let north = -Infinity;
-      let e = -Infinity;
-      for (let k = from; k <= to; k++) {
-        const p = points[start + k];
-        if (!usable(p)) continue;
-        const { lat, lng } = p;
-        if (lat < s) s = lat;
-        if (lat > north) north = lat;
-        if (lng < w) w = lng;
-        if (lng > e) e = lng;
-      }
-      boxes[b++] = s;
-      boxes[b++] = w;
-      boxes[b++] = north;
-      boxes[b++] = e;
-    }
+  // one pass in range order: the chunks come by colour, scattered over the whole race
+  const blockCount = Math.max(1, Math.ceil((n - 1) / RR_PATH_BLOCK));
+  const blocks = new Float64Array(blockCount * 4);
+  for (let q = 0; q < blockCount; q++) rangeBox(points, start, q * RR_PATH_BLOCK, Math.min(n - 1, (q + 1) * RR_PATH_BLOCK), blocks, q * 4);
+  return {
+    points,
+    start,
+    xs: new Float64Array(n).fill(Number.NaN),
+    ys: new Float64Array(n).fill(Number.NaN),
+    project,
+    groups,
+    blocks,
+    boxes: new Float64Array(count * 4).fill(Number.NaN),
+  };
+}
+
+/** South, west, north, east of range positions `from`…`to`, written to `out` at `at`. */
+function rangeBox(points: RrPathGeometry['points'], start: number, from: number, to: number, out: Float64Array, at: number): void {
+  let s = Infinity;
+  let w = Infinity;
+  let north = -Infinity;
+  let e = -Infinity;
+  for (let k = from; k <= to; k++) {
+    const p = points[start + k];
+    if (!usable(p)) continue;
+    const lat = p.lat;
+    const lng = p.lng;
+    if (lat < s) s = lat;
+    if (lat > north) north = lat;
+    if (lng < w) w = lng;
+    if (lng > e) e = lng;
   }
-  return { points, start, xs: new Float64Array(n).fill(Number.NaN), ys: new Float64Array(n).fill(Number.NaN), project, groups, boxes };
+  out[at] = s;
+  out[at + 1] = w;
+  out[at + 2] = north;
+  out[at + 3] = e;
+}
+
+/**
+ * Whether the chunk's box meets the view. The blocks holding its positions answer first: their
+ * joint box holds the chunk's, so a chunk far from the view never reads its points.
+ */
+function chunkInView(geo: RrPathGeometry, from: number, to: number, b: number, view: RrPathView): boolean {
+  const { blocks, boxes } = geo;
+  const last = blocks.length / 4 - 1;
+  const qa = Math.min(last, Math.floor(from / RR_PATH_BLOCK));
+  const qb = Math.min(last, Math.max(qa, Math.floor((to - 1) / RR_PATH_BLOCK)));
+  let s = Infinity;
+  let w = Infinity;
+  let north = -Infinity;
+  let e = -Infinity;
+  for (let q = qa * 4; q <= qb * 4; q += 4) {
+    if (blocks[q] < s) s = blocks[q];
+    if (blocks[q + 1] < w) w = blocks[q + 1];
+    if (blocks[q + 2] > north) north = blocks[q + 2];
+    if (blocks[q + 3] > e) e = blocks[q + 3];
+  }
+  if (!(north >= view.south && s <= view.north && e >= view.west && w <= view.east)) return false;
+  // wholly inside: so is the chunk (one without a usable position draws nothing either way)
+  if (s >= view.south && north <= view.north && w >= view.west && e <= view.east) return true;
+  if (Number.isNaN(boxes[b])) rangeBox(geo.points, geo.start, from, to, boxes, b);
+  return boxes[b + 2] >= view.south && boxes[b] <= view.north && boxes[b + 3] >= view.west && boxes[b + 1] <= view.east;
 }
 
 export interface RrPathView {
@@ -93,7 +134,7 @@ export interface RrPathSink {
 
 /** Feeds the chunks in view to `sink`, colour by colour, in canvas pixels. */
 export function rrPathDraw(geo: RrPathGeometry, view: RrPathView, sink: RrPathSink): void {
-  const { points, start, xs, ys, boxes, project } = geo;
+  const { points, start, xs, ys, project } = geo;
   const { factor: f, offsetX: ox, offsetY: oy } = view;
   let b = 0;
   for (const group of geo.groups) {
@@ -105,18 +146,11 @@ export function rrPathDraw(geo: RrPathGeometry, view: RrPathView, sink: RrPathSi
     for (let j = 0; j < group.parts.length; j++) {
       const from = group.parts[j][0];
       const to = group.parts[j][1];
-      const s = boxes[b];
-      const w = boxes[b + 1];
-      const n = boxes[b + 2];
-      const e = boxes[b + 3];
+      const seen = chunkInView(geo, from, to, b, view);
       b += 4;
-      if (!(n >= view.south && s <= view.north && e >= view.west && w <= view.east)) {
+      if (!seen) {
         end = -1;
         continue;
-      }
-      if (!begun) {
-        sink.begin(group.color);
-        begun = true;
       }
       // a chunk following the last one drawn of its colour goes on in the same subpath
       let open = end === from && end >= 0;
@@ -134,6 +168,11 @@ export function rrPathDraw(geo: RrPathGeometry, view: RrPathView, sink: RrPathSi
         const x = xs[k] * f - ox;
         const y = ys[k] * f - oy;
         if (!open) {
+          // begun at the first point drawn: a chunk without a usable position strokes nothing
+          if (!begun) {
+            sink.begin(group.color);
+            begun = true;
+          }
           sink.moveTo(x, y);
           open = true;
         } else if (k === to || Math.abs(x - lx) + Math.abs(y - ly) >= 1) sink.lineTo(x, y);

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { rrBuildReport } from './report';
-import { rrExportDocument, rrExportFileName, rrPathColorGroups, rrRangeSpeeds, rrSpeedColor, rrTimelineIntervals } from './present';
+import { rrExportDocument, rrExportFileName, rrPathColorGroups, rrRangeDistKm, rrRangeSpeeds, rrSpeedColor, rrTimelineIntervals } from './present';
+import { rrReportSteps, rrReportTimes } from './time';
 import { drive, range, routeOf, stand, trackOf, type Row } from './test-fixtures';
 import type { RrData } from './types';
 
@@ -90,6 +91,37 @@ describe('speeds, path colours and the timeline', () => {
     );
     const v = Array.from(rrRangeSpeeds(data), (x) => Math.round(x * 10) / 10);
     expect(v).toEqual([0, 36, 0, 0, 7.2, 36, 36]);
+  });
+
+  it.each([
+    ['auto', undefined],
+    ['track', undefined],
+    ['manual', { hours: 8, minutes: 0, seconds: 3 }],
+  ] as const)('the speeds and distances made with the report are those of a walk over its range (%s start)', (startMode, manualTime) => {
+    const rows: Row[] = [
+      { n: -30, t: 0, speed: 1e308 },
+      { n: -20, t: 1 },
+      { n: 0, t: 2, speed: 3 },
+      { n: 10, t: 2 },
+      { n: 20, t: 'garbage' },
+      { n: 35, t: 5 },
+      { n: 50, t: 6, speed: Number.NaN },
+      { n: 50, t: 8 },
+      { n: 1000, t: 90 },
+      { n: 1010, t: 91 },
+    ];
+    const track = trackOf(rows);
+    track.points[4] = { lat: Number.NaN, lng: 37.6 };
+    const result = rrBuildReport({ track, route: routeOf([0, 1000]), waypoints: [], defaultRadius: 30, startMode, manualTime, timeZoneOffset: () => 0 });
+    if (!result.ok) throw new Error(result.message);
+    const data = result.data;
+    // the same record under another identity: its lists are walked afresh from the same times and steps
+    const copy = { ...data };
+    rrReportTimes.set(copy, rrReportTimes.get(data)!);
+    rrReportSteps.set(copy, rrReportSteps.get(data)!);
+    expect(Array.from(rrRangeSpeeds(data))).toEqual(Array.from(rrRangeSpeeds(copy)));
+    expect(Array.from(rrRangeDistKm(data))).toEqual(Array.from(rrRangeDistKm(copy)));
+    expect(rrRangeSpeeds(data).length).toBe(data.raceEndIdx - data.raceStartIdx + 1);
   });
 
   it('path colour runs from red-grey to green, chunks of 5 steps share a boundary', () => {

@@ -3,15 +3,16 @@
 import { distanceMeters, escapeHtml } from '../model';
 import { rrFmtDist, rrFmtSpeed, rrFmtTime, RR_DASH } from './format';
 import { rrLegPaceClasses } from './pace';
-import { rrPointTime, rrReportSteps, rrReportTimes } from './time';
+import { rrPointTime, rrReportProfiles, rrReportSteps, rrReportTimes } from './time';
 import type { RrData, RrLeg } from './types';
 
 // A report's data does not change once built; the chart and the map overlays both read these lists,
-// made in one pass over the race range (one distance per step, the times the report read).
+// made with the report's overall figures, or (for a record made elsewhere) in one pass over the race
+// range (one distance per step, the times the report read).
 const profiles = new WeakMap<RrData, { speeds: Float64Array; km: Float64Array }>();
 
 function profileOf(data: RrData): { speeds: Float64Array; km: Float64Array } {
-  let out = profiles.get(data);
+  let out = rrReportProfiles.get(data) ?? profiles.get(data);
   if (!out) profiles.set(data, (out = rangeProfile(data)));
   return out;
 }

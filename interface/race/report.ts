@@ -1,8 +1,8 @@
 // The report record: matching, the race start and end, legs, the overall slice and the race
 // time, or the message that says why no report can be made. Pure like the analysis.
 import { localTimeZoneOffset, localToUtc, type Route, type Track, type Waypoint } from '../model';
-import { rrAnalyzeSlice, RR_FALLBACK_RADIUS, rrMatchTrackToRoute, rrStepDistances } from './analysis';
-import { rrReportSteps, rrReportTimes, rrTrackTimes } from './time';
+import { rrAnalyzeSlices, RR_FALLBACK_RADIUS, rrMatchTrackToRoute, rrStepDistances } from './analysis';
+import { rrReportProfiles, rrReportSteps, rrReportTimes, rrTrackTimes } from './time';
 import type { RrCheckpointResult, RrData, RrLeg, RrStartMode, RrTimeZoneOffset } from './types';
 
 export const RR_MSG_NO_TRACK = 'Выберите трек с таймштампами';
@@ -112,6 +112,14 @@ export function rrBuildReport(input: RrReportInput): RrReportResult {
     offset,
   );
 
+  // the legs and the whole race in one walk, which also gives the presentation's per-point
+  // speeds and distances over the race
+  const slices: [number, number][] = [];
+  for (let k = 1; k < hitCPs.length; k++) slices.push([hitCPs[k - 1].trackIdx, hitCPs[k].trackIdx]);
+  slices.push([start.index, end.trackIdx]);
+  const rangeLength = Math.max(0, end.trackIdx - start.index + 1);
+  const profile = { speeds: new Float64Array(rangeLength), km: new Float64Array(rangeLength) };
+  const stats = rrAnalyzeSlices(track, slices, timing, slices.map((_, k) => (k === slices.length - 1 ? profile : undefined)));
   const segments: RrLeg[] = [];
   for (let k = 1; k < hitCPs.length; k++) {
     const from = hitCPs[k - 1];
@@ -122,10 +130,10 @@ export function rrBuildReport(input: RrReportInput): RrReportResult {
       toLabel: to.label,
       fromIdx: from.trackIdx,
       toIdx: to.trackIdx,
-      ...rrAnalyzeSlice(track, from.trackIdx, to.trackIdx, timing),
+      ...stats[k - 1],
     });
   }
-  const overall = rrAnalyzeSlice(track, start.index, end.trackIdx, timing);
+  const overall = stats[slices.length - 1];
   const raceTimeSec = start.time !== null && end.time !== null ? (end.time - start.time) / 1000 : overall.totalTime;
 
   const data: RrData = {
@@ -144,5 +152,6 @@ export function rrBuildReport(input: RrReportInput): RrReportResult {
   };
   rrReportTimes.set(data, times);
   rrReportSteps.set(data, timing.steps);
+  rrReportProfiles.set(data, profile);
   return { ok: true, data };
 }

@@ -31,5 +31,8 @@ export function rrHasTimedPoint(track: Track, offset?: RrTimeZoneOffset): boolea
 /** The point times a report was built from, for its presentation (not read a second time). */
 export const rrReportTimes = new WeakMap<RrData, Float64Array>();
 
+/** Per-point km/h and km of a report's race range, made with its overall figures (`RrSliceProfile`). */
+export const rrReportProfiles = new WeakMap<RrData, { speeds: Float64Array; km: Float64Array }>();
+
 /** The step distances a report was built from (`rrStepDistances`), for its presentation. */
 export const rrReportSteps = new WeakMap<RrData, Float64Array>();
