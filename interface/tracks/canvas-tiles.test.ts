@@ -53,3 +53,17 @@ describe('canvas tiles in view first', () => {
     expect(drawn).toEqual(['5:100,0']);
   });
 });
+
+describe('canvas tiles past the limit', () => {
+  it('never hands out one canvas for two tiles of a view that needs more tiles than are kept', () => {
+    const { tiles, drawn } = recorded();
+    // 10 × 8 tiles in one call, 64 kept
+    const { tiles: shown } = tiles.under(3, 0, 0, 1000, 800, 1);
+    expect(shown).toHaveLength(80);
+    expect(new Set(shown.map((t) => t.canvas)).size).toBe(80);
+    expect(drawn).toHaveLength(80);
+    // the next call keeps the limit again: the oldest beyond it were given up for the new ones
+    tiles.under(3, 2000, 0, 100, 100, 1);
+    expect(tiles.stats().tilesKept).toBe(64);
+  });
+});

@@ -50,6 +50,8 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
   let drawnAt = 0;
   /** Tiles the last call left for later: the next one draws them, in view or not. */
   let deferred = new Set<string>();
+  /** Tiles handed out by the running `under` call: never given up in it, even past the limit (a large or dense view). */
+  let inUse = new Set<string>();
   const stats = { tilesDrawn: 0, tilesReused: 0 };
 
   /** The same memory at any pixel ratio (at 1: 256 KiB a tile, 40 MiB for the tiles kept). */
@@ -61,6 +63,7 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
 
   function tile(zoom: number, tx: number, ty: number, scale: number): HTMLCanvasElement | null {
     const key = `${zoom}|${tx}|${ty}`;
+    inUse.add(key);
     if (tiles.has(key)) {
       const have = tiles.get(key)!;
       // the most recently used last, so the oldest go first
@@ -87,7 +90,8 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
     tiles.set(key, c);
     const limit = limitAt(scale);
     for (const [old, oldTile] of tiles) {
-      if (tiles.size <= limit) break;
+      // the oldest first; once the oldest is one this call shows, the rest are too
+      if (tiles.size <= limit || inUse.has(old)) break;
       tiles.delete(old);
       release(oldTile);
     }
@@ -107,6 +111,7 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
       drawnAt = scale;
     }
     const out: ShownTile[] = [];
+    inUse = new Set();
     const waited = deferred;
     deferred = new Set();
     for (let ty = Math.floor(gy / side); ty * side < gy + height; ty++) {
