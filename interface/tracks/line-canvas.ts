@@ -13,6 +13,7 @@ import { clearedCanvas } from '../maps/view-canvas';
 import { zoomZeroProjection } from '../maps/zoom-zero';
 import type { LatLngLike } from '../model';
 import { createCanvasTiles, placeTiles } from './canvas-tiles';
+import { pointsBox } from './line-chunks';
 import { lineDraw, lineHit, linePlan, linePointMoved, lineRanges, type LinePlan } from './line-plan';
 import type { BoundsLike, TrackLineStyle } from './markers';
 
@@ -189,18 +190,6 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
     );
   }
 
-  function boundsOf(points: readonly LatLngLike[]): BoundsLike | null {
-    if (points.length === 0) return null;
-    let south = Infinity, west = Infinity, north = -Infinity, east = -Infinity;
-    for (const p of points) {
-      if (p.lat < south) south = p.lat;
-      if (p.lat > north) north = p.lat;
-      if (p.lng < west) west = p.lng;
-      if (p.lng > east) east = p.lng;
-    }
-    return { south, west, north, east };
-  }
-
   function union(a: BoundsLike | null, b: BoundsLike | null): BoundsLike | null {
     if (!a || !b) return a ?? b;
     return { south: Math.min(a.south, b.south), west: Math.min(a.west, b.west), north: Math.max(a.north, b.north), east: Math.max(a.east, b.east) };
@@ -307,7 +296,7 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
       }
       const before = entry.bounds;
       entry.points = points;
-      entry.bounds = boundsOf(points);
+      entry.bounds = points.length > 0 ? pointsBox(points, 0, points.length - 1) : null;
       entry.plan = null;
       entry.style = style;
       entry.dash = dashOf(style.dashArray);

@@ -13,6 +13,19 @@ export interface LineChunk {
   bounds: BoundsLike;
 }
 
+/** The box in degrees of points `start` … `end` (inclusive) of `points`. */
+export function pointsBox(points: readonly LatLngLike[], start: number, end: number): BoundsLike {
+  let south = Infinity, west = Infinity, north = -Infinity, east = -Infinity;
+  for (let i = start; i <= end; i++) {
+    const p = points[i];
+    if (p.lat < south) south = p.lat;
+    if (p.lat > north) north = p.lat;
+    if (p.lng < west) west = p.lng;
+    if (p.lng > east) east = p.lng;
+  }
+  return { south, west, north, east };
+}
+
 /** The pieces of a line of `points`; a line of at most `size` points is one piece. */
 export function lineChunks(points: readonly LatLngLike[], size = LINE_CHUNK_POINTS): LineChunk[] {
   const chunks: LineChunk[] = [];
@@ -20,15 +33,7 @@ export function lineChunks(points: readonly LatLngLike[], size = LINE_CHUNK_POIN
   if (n === 0) return chunks;
   for (let start = 0; ; start += size) {
     const end = Math.min(n - 1, start + size);
-    let south = Infinity, west = Infinity, north = -Infinity, east = -Infinity;
-    for (let i = start; i <= end; i++) {
-      const p = points[i];
-      if (p.lat < south) south = p.lat;
-      if (p.lat > north) north = p.lat;
-      if (p.lng < west) west = p.lng;
-      if (p.lng > east) east = p.lng;
-    }
-    chunks.push({ start, end, bounds: { south, west, north, east } });
+    chunks.push({ start, end, bounds: pointsBox(points, start, end) });
     if (end >= n - 1) break;
   }
   return chunks;

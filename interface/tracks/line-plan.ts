@@ -5,7 +5,7 @@
 // test and nothing more, so a pan or a zoom change works on what shows; within a piece, blocks of
 // LINE_BLOCK_POINTS points with boxes of their own let a small target (a tile) read only its part.
 import type { LatLngLike } from '../model';
-import { lineChunks, LINE_CHUNK_POINTS, type LineChunk } from './line-chunks';
+import { lineChunks, LINE_CHUNK_POINTS, pointsBox, type LineChunk } from './line-chunks';
 import { LINE_LOD_TOLERANCE_PX, simplifiedIndices } from './line-lod';
 
 export type ZoomZeroProjection = (lat: number, lng: number) => { x: number; y: number };
@@ -49,16 +49,8 @@ function blocksOf(plan: LinePlan, piece: PlanPiece): Float64Array {
     const count = Math.max(1, Math.ceil(n / LINE_BLOCK_POINTS));
     const boxes = new Float64Array(count * 4);
     for (let b = 0; b < count; b++) {
-      let s = Infinity, w = Infinity, north = -Infinity, e = -Infinity;
-      const to = Math.min(n, (b + 1) * LINE_BLOCK_POINTS);
-      for (let k = b * LINE_BLOCK_POINTS; k <= to; k++) {
-        const p = plan.points[piece.start + k];
-        if (p.lat < s) s = p.lat;
-        if (p.lat > north) north = p.lat;
-        if (p.lng < w) w = p.lng;
-        if (p.lng > e) e = p.lng;
-      }
-      boxes.set([s, w, north, e], b * 4);
+      const box = pointsBox(plan.points, piece.start + b * LINE_BLOCK_POINTS, piece.start + Math.min(n, (b + 1) * LINE_BLOCK_POINTS));
+      boxes.set([box.south, box.west, box.north, box.east], b * 4);
     }
     piece.blocks = boxes;
   }
@@ -88,8 +80,7 @@ export function lineRanges(plan: LinePlan): readonly { start: number; end: numbe
 export function linePointMoved(plan: LinePlan, index: number): void {
   for (const piece of plan.pieces) {
     if (index < piece.start || index > piece.end) continue;
-    const [fresh] = lineChunks(plan.points.slice(piece.start, piece.end + 1), Infinity);
-    if (fresh) piece.bounds = fresh.bounds;
+    piece.bounds = pointsBox(plan.points, piece.start, piece.end);
     piece.blocks = null;
     plan.ranges = null;
     piece.xs = null;
