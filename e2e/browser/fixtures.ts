@@ -96,7 +96,7 @@ export async function zoomAfterInput(page: Page): Promise<{ zoom: number | null;
 
 /** RGBA of the drawn lines under a page position (their tiles and the canvas over them), once the frames after the last change are drawn. */
 export async function trackLineAt(page: Page, at: { x: number; y: number }): Promise<number[]> {
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await nextFrames(page);
   return page.evaluate(([x, y]) => {
     let best = [0, 0, 0, 0];
     for (const c of document.querySelectorAll<HTMLCanvasElement>('canvas.track-line-tile, canvas.track-line-canvas')) {
@@ -108,4 +108,25 @@ export async function trackLineAt(page: Page, at: { x: number; y: number }): Pro
     }
     return best;
   }, [at.x, at.y] as const);
+}
+
+/** Resolves once two frames are drawn: the frame after a change has run its draws and been painted. */
+export function nextFrames(page: Page): Promise<unknown> {
+  return page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+/**
+ * 400 waypoints with 30 m capture circles in a grid 0.004° apart (20 × 20 from 55.7, 37.6),
+ * numbered 1…400 and named "Т<n>", in one set; the view at its centre at `zoom`. At zoom 14 the dots
+ * are about 70 px apart, at zoom 17 about 370 px east-west.
+ */
+export function showWaypointGrid(page: Page, zoom: number): Promise<void> {
+  return page.evaluate((z) => {
+    const waypoints = [];
+    for (let i = 0; i < 400; i++) {
+      waypoints.push({ id: `w${i}`, lat: 55.7 + (i % 20) * 0.004, lng: 37.6 + Math.floor(i / 20) * 0.004, name: `Т${i + 1}`, icon: '⬤', color: '#df7a4a', radius: 30, num: i + 1, setId: 1 });
+    }
+    window.app.applyState({ version: 1, waypointSets: [{ id: 1, name: 'Набор', visible: true }], activeSetId: 1, waypoints });
+    window.app.setMapView(55.74, 37.64, z, false);
+  }, zoom);
 }

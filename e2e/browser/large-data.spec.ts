@@ -1,7 +1,7 @@
 // Large data in the document: a long waypoint table holds only the rows in view, yet selection,
 // deletion and scrolling act on every row.
 import type { Page } from '@playwright/test';
-import { expect, hoverUntilShown, test } from './fixtures';
+import { expect, hoverUntilShown, showWaypointGrid, test } from './fixtures';
 
 /** 1,000 waypoints Т1…Т1000 in one set, the waypoint window open. */
 function openTableOf1000(page: Page): Promise<void> {
@@ -99,15 +99,8 @@ test('a 5,000-point track: markers kept across a pan still show their tooltip; t
 });
 
 test('400 waypoints drawn on one canvas: the one under the pointer is a real marker with its menu, click, drag and the lock', async ({ app: page }) => {
-  // a grid 0.004° apart: at zoom 14 the dots are about 70 px apart and never overlap
-  await page.evaluate(() => {
-    const waypoints = [];
-    for (let i = 0; i < 400; i++) {
-      waypoints.push({ id: `w${i}`, lat: 55.7 + (i % 20) * 0.004, lng: 37.6 + Math.floor(i / 20) * 0.004, name: `Т${i + 1}`, icon: '⬤', color: '#df7a4a', radius: 30, num: i + 1, setId: 1 });
-    }
-    window.app.applyState({ version: 1, waypointSets: [{ id: 1, name: 'Набор', visible: true }], activeSetId: 1, waypoints });
-    window.app.setMapView(55.74, 37.64, 14, false);
-  });
+  // at zoom 14 the dots are about 70 px apart and never overlap
+  await showWaypointGrid(page, 14);
   const status = () => page.evaluate(() => window.app.getWaypointsStatus());
   const one = async (num: number) => (await status()).waypoints.find((w) => w.num === num)!;
   const first = await status();

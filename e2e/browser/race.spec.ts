@@ -2,7 +2,7 @@
 // map overlays, zoom to a leg, resize, close and the HTML export.
 import type { Page } from '@playwright/test';
 import { readFileSync } from 'node:fs';
-import { expect, test, trackLineAt } from './fixtures';
+import { expect, nextFrames, test, trackLineAt } from './fixtures';
 
 const LAT0 = 55.75;
 const LNG = 37.6;
@@ -248,7 +248,7 @@ test('the track line stays drawn where it is when the report takes the map\'s ro
   await inject(page);
   const centre = [LAT0 + 1500 * DEG_PER_M, LNG] as const;
   await page.evaluate(([lat, lng]) => window.app.setMapView(lat, lng, 15), centre);
-  const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const frames = () => nextFrames(page);
   await frames();
   /** Whether the track line is drawn at the map's centre, 30 px east of it (the line runs north–south there) and 20 px above the map's bottom edge. */
   const line = async () => {
@@ -287,7 +287,7 @@ test('the race path shows its speed colours on the map, the stops above it answe
   /** The path canvas's colour and opacity under the map's centre, once the view at `n` m north (`e` east) is drawn. */
   const centre = async (n: number, e = 0) => {
     await page.evaluate(([lat, lng]) => window.app.setMapView(lat, lng, 16), [LAT0 + n * DEG_PER_M, LNG + e] as const);
-    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await nextFrames(page);
     return page.evaluate((mapBox) => {
       const canvas = document.querySelector<HTMLCanvasElement>('.rr-path-canvas')!;
       const r = canvas.getBoundingClientRect();

@@ -1,9 +1,8 @@
 // Track lines as drawn on their canvas: the pixels where a line is and where it is not, after a
 // pan, an edit and hiding, and clicks that find the line in any of its pieces.
 import type { Page } from '@playwright/test';
-import { expect, test, trackLineAt as lineAt } from './fixtures';
+import { expect, nextFrames, test, trackLineAt as lineAt } from './fixtures';
 
-const frames = (page: Page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
 async function mapBox(page: Page) {
   const box = await page.locator('#map').boundingBox();
@@ -121,7 +120,7 @@ test('after an edit moves a point the line is drawn at its new place only, also 
 
 /** Alpha of the drawn track points under a page position, once the frames after the last change are drawn. */
 async function pointsAt(page: Page, at: { x: number; y: number }): Promise<number> {
-  await frames(page);
+  await nextFrames(page);
   return page.evaluate(([x, y]) => {
     let best = 0;
     for (const c of document.querySelectorAll<HTMLCanvasElement>('.leaflet-vmdTrackPointCanvas-pane canvas')) {

@@ -2,7 +2,7 @@
 // the circle shows around its marker, follows a drag, goes with a hidden set and comes back with it,
 // and is still there once the waypoints are few enough to be DOM markers again.
 import type { Page } from '@playwright/test';
-import { expect, hoverUntilShown, test } from './fixtures';
+import { expect, hoverUntilShown, nextFrames, showWaypointGrid, test } from './fixtures';
 
 /** What the map's canvases hold at a page point: [class, r, g, b, a] of each one not blank there. */
 function canvasPixels(page: Page, x: number, y: number): Promise<[string, number, number, number, number][]> {
@@ -19,7 +19,6 @@ function canvasPixels(page: Page, x: number, y: number): Promise<[string, number
   }, [x, y] as const);
 }
 
-const frames = (page: Page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
 /** The settings' circle fill (#4a8adf) at 15 %, as a canvas holds it. */
 function isCircleFill(pixels: [string, number, number, number, number][]): boolean {
@@ -27,16 +26,9 @@ function isCircleFill(pixels: [string, number, number, number, number][]): boole
 }
 
 test('400 waypoints: a capture circle shows around its marker, follows a drag, hides and comes back with its set', async ({ app: page }) => {
-  // 0.004° apart: at zoom 17 about 370 px apart east-west, a 30 m circle about 45 px across its radius
-  await page.evaluate(() => {
-    const waypoints = [];
-    for (let i = 0; i < 400; i++) {
-      waypoints.push({ id: `w${i}`, lat: 55.7 + (i % 20) * 0.004, lng: 37.6 + Math.floor(i / 20) * 0.004, name: `Т${i + 1}`, icon: '⬤', color: '#df7a4a', radius: 30, num: i + 1, setId: 1 });
-    }
-    window.app.applyState({ version: 1, waypointSets: [{ id: 1, name: 'Набор', visible: true }], activeSetId: 1, waypoints });
-    window.app.setMapView(55.74, 37.64, 17, false);
-  });
-  await frames(page);
+  // at zoom 17 the dots are about 370 px apart east-west, a 30 m circle about 45 px in radius
+  await showWaypointGrid(page, 17);
+  await nextFrames(page);
   const status = () => page.evaluate(() => window.app.getWaypointsStatus());
   expect((await status()).canvas.onCanvas).toBe(true);
   const box = (await page.locator('#map').boundingBox())!;
@@ -57,7 +49,7 @@ test('400 waypoints: a capture circle shows around its marker, follows a drag, h
   await page.mouse.move(p.x + 60, p.y + 40, { steps: 4 });
   await page.mouse.up();
   await page.mouse.move(box.x + 5, box.y + box.height - 40);
-  await frames(page);
+  await nextFrames(page);
   const moved = await at(211);
   expect(Math.abs(moved.x - (p.x + 60)) + Math.abs(moved.y - (p.y + 40))).toBeLessThan(4);
   expect(isCircleFill(await canvasPixels(page, moved.x, moved.y + 30))).toBe(true);
@@ -66,11 +58,11 @@ test('400 waypoints: a capture circle shows around its marker, follows a drag, h
 
   // the set hidden: marker and circle gone; shown again: both back
   await page.evaluate(() => window.app.toggleSetVisibility(1));
-  await frames(page);
+  await nextFrames(page);
   expect(await canvasPixels(page, moved.x, moved.y + 30)).toEqual([]);
   expect((await status()).waypoints.find((w) => w.num === 211)!.circle).toBeNull();
   await page.evaluate(() => window.app.toggleSetVisibility(1));
-  await frames(page);
+  await nextFrames(page);
   expect(isCircleFill(await canvasPixels(page, moved.x, moved.y + 30))).toBe(true);
 
   // down to a few, DOM markers again: the circle is still drawn, now by the map's own circle
@@ -79,7 +71,7 @@ test('400 waypoints: a capture circle shows around its marker, follows a drag, h
     window.app.applyState({ ...state, waypoints: state.waypoints.slice(0, 150).concat(state.waypoints.filter((w: { num: number }) => w.num === 211)) });
   });
   await expect.poll(async () => (await status()).canvas.onCanvas).toBe(false);
-  await frames(page);
+  await nextFrames(page);
   p = await at(211);
   expect(isCircleFill(await canvasPixels(page, p.x, p.y + 30))).toBe(true);
   expect((await status()).waypoints.find((w) => w.num === 211)!.circle).toMatchObject({ onMap: true, radius: 30 });

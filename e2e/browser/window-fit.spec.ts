@@ -2,7 +2,7 @@
 // stays inside the main window, the lists scroll, and no button is squeezed or cut. Nothing here
 // depends on font metrics: every button is compared with its own natural size.
 import type { Page } from '@playwright/test';
-import { expect, test } from './fixtures';
+import { expect, nextFrames, test } from './fixtures';
 
 const SIZES = [
   { width: 1280, height: 800 },
@@ -85,7 +85,7 @@ for (const size of SIZES) {
 /** Resizes the page and lets its rendering steps run, which dispatch the resize event the windows follow. */
 async function resizeTo(page: Page, size: { width: number; height: number }) {
   await page.setViewportSize(size);
-  await page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+  await nextFrames(page);
 }
 
 test('an open window moves back inside when the main window shrinks; one that fits stays where it was put', async ({ app }) => {
