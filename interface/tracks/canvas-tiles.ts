@@ -3,6 +3,8 @@
 // drawn in its own pixels (its top-left corner at 0, 0), clipped to itself, so tiles join without
 // a seam. The last used are kept; the canvases of forgotten tiles are drawn again, not made anew.
 import { leaflet } from '../maps/leaflet-global';
+import { clearedCanvas } from '../maps/view-canvas';
+import type { BoundsLike } from './markers';
 
 export interface TileSource {
   /** Draws the tile whose top-left corner is the global pixel (originX, originY) of `zoom`; false: nothing in it. */
@@ -74,15 +76,7 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
     }
     stats.tilesDrawn++;
     let c: HTMLCanvasElement | null = spare.pop() ?? document.createElement('canvas');
-    const px = Math.round(side * scale);
-    if (c.width !== px || c.height !== px) {
-      c.width = px;
-      c.height = px;
-    }
-    const ctx = c.getContext('2d')!;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, px, px);
-    ctx.setTransform(scale, 0, 0, scale, 0, 0);
+    const ctx = clearedCanvas(c, side, side, scale);
     if (!source.draw(ctx, zoom, tx * side, ty * side, side)) {
       release(c);
       c = null;
@@ -147,6 +141,18 @@ export function createCanvasTiles(source: TileSource, side = CANVAS_TILE, kept =
     forget,
     stats: () => ({ ...stats, tilesKept: tiles.size }),
   };
+}
+
+/** The box in degrees of a rectangle of global pixels of `zoom`, widened by `reach` pixels on each side (what drawn there can touch it). */
+export function pixelAreaBounds(
+  map: { unproject(point: [number, number], zoom: number): { lat: number; lng: number } },
+  zoom: number,
+  area: Area,
+  reach: number,
+): BoundsLike {
+  const a = map.unproject([area.x - reach, area.y - reach], zoom);
+  const b = map.unproject([area.x + area.width + reach, area.y + area.height + reach], zoom);
+  return { south: Math.min(a.lat, b.lat), north: Math.max(a.lat, b.lat), west: Math.min(a.lng, b.lng), east: Math.max(a.lng, b.lng) };
 }
 
 const placed = new WeakMap<HTMLCanvasElement, { x: number; y: number }>();

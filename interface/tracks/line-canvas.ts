@@ -12,7 +12,7 @@ import { leaflet } from '../maps/leaflet-global';
 import { clearedCanvas } from '../maps/view-canvas';
 import { zoomZeroProjection } from '../maps/zoom-zero';
 import type { LatLngLike } from '../model';
-import { createCanvasTiles, placeTiles } from './canvas-tiles';
+import { createCanvasTiles, pixelAreaBounds, placeTiles } from './canvas-tiles';
 import { pointsBox } from './line-chunks';
 import { lineDraw, lineHit, linePlan, linePointMoved, lineRanges, type LinePlan } from './line-plan';
 import type { BoundsLike, TrackLineStyle } from './markers';
@@ -123,8 +123,6 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
     const crs = m.options.crs!;
     const zoom = m.getZoom();
     const margin = style.weight / 2 + 1;
-    const a = m.unproject([target.originX - margin, target.originY - margin], zoom);
-    const b = m.unproject([target.originX + target.width + margin, target.originY + target.height + margin], zoom);
     ctx.beginPath();
     const fed = lineDraw(
       planOf(entry, crs),
@@ -136,10 +134,7 @@ export function createTrackLineCanvas(getMap: () => Leaflet.Map | null): TrackLi
         width: target.width,
         height: target.height,
         margin,
-        south: Math.min(a.lat, b.lat),
-        north: Math.max(a.lat, b.lat),
-        west: Math.min(a.lng, b.lng),
-        east: Math.max(a.lng, b.lng),
+        ...pixelAreaBounds(m, zoom, { x: target.originX, y: target.originY, width: target.width, height: target.height }, margin),
       },
       ctx,
     );

@@ -11,7 +11,7 @@ import { zoomZeroProjection } from '../maps/zoom-zero';
 import { createViewTilesLayer, type ViewCanvasLayer, type ViewTilesFrame } from '../maps/view-canvas';
 import type { Track } from '../model';
 import type { PointRange, TrackMarkerStyle } from './markers';
-import { createCanvasTiles, placeTiles } from './canvas-tiles';
+import { createCanvasTiles, pixelAreaBounds, placeTiles } from './canvas-tiles';
 
 export const TRACK_POINT_CANVAS_PANE = 'vmdTrackPointCanvas';
 
@@ -144,12 +144,7 @@ export function createTrackPointCanvas(source: PointCanvasSource): ViewCanvasLay
         if (!(style.radius > 0)) continue;
         const sprite = spriteOf(style, scale);
         const reach = sprite.half;
-        const a = map.unproject([originX - reach, originY - reach], zoom);
-        const b = map.unproject([originX + side + reach, originY + side + reach], zoom);
-        const south = Math.min(a.lat, b.lat);
-        const north = Math.max(a.lat, b.lat);
-        const west = Math.min(a.lng, b.lng);
-        const east = Math.max(a.lng, b.lng);
+        const { south, north, west, east } = pixelAreaBounds(map, zoom, { x: originX, y: originY, width: side, height: side }, reach);
         const proj = projectedOf(track, crs);
         const n = track.points.length;
         const ranges = group.ranges && group.ranges.length > 0 && group.ranges[group.ranges.length - 1].end === n - 1 ? group.ranges : [{ start: 0, end: n - 1, bounds: { south, west, north, east } }];
